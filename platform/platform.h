@@ -1,0 +1,53 @@
+#pragma once
+// The thin seam between the component and the system. The win32 side calls exactly the system
+// functions named beside each declaration; the posix side stands in for them on Linux (ANSI code
+// page = Windows-1252, thread timers on the host's virtual clock).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#ifdef _WIN32
+#define SYSTEM_CALLBACK __stdcall
+#else
+#define SYSTEM_CALLBACK
+#endif
+
+namespace platform {
+
+// InterlockedIncrement / InterlockedDecrement: the new value.
+std::int32_t atomic_increment(volatile std::int32_t* value);
+std::int32_t atomic_decrement(volatile std::int32_t* value);
+
+// MultiByteToWideChar(CP_ACP, 0, ...): units written, 0 on failure.
+int ansi_to_wide(const char* source, int source_bytes, char16_t* destination, int room_units);
+// WideCharToMultiByte(CP_ACP, 0, ..., NULL, NULL): bytes written, 0 on failure.
+int wide_to_ansi(const char16_t* source, int source_units, char* destination, int room_bytes);
+// towlower, limited to 16 bits as the platform's wide character is.
+std::uint32_t to_lower_wide(std::uint32_t code_point);
+
+// _wfsopen / _fsopen with _SH_DENYNO: others may read and write while it is open.
+std::FILE* open_shared(const char16_t* path, const char16_t* mode);
+std::FILE* open_shared_ansi(const char* path, const char* mode);
+std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file);
+std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file);
+// 0 on success.
+int file_close(std::FILE* file);
+
+// SetTimer(NULL, requested, interval, proc) / KillTimer(NULL, id): thread timers without a window,
+// delivered by the message loop of the calling thread.
+using timer_proc = void(SYSTEM_CALLBACK*)(void* window, std::uint32_t message, std::uintptr_t id, std::uint32_t time);
+std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc);
+bool kill_thread_timer(std::uintptr_t id);
+
+// _strtime / _strdate: "HH:MM:SS" and "MM/DD/YY", local time; `out` holds 9 bytes.
+void local_time_text(char* out);
+void local_date_text(char* out);
+
+// _itoa / _ultoa / _i64toa. `out` holds at least 66 bytes.
+char* int_to_text(std::int32_t value, char* out, int radix);
+char* uint_to_text(std::uint32_t value, char* out, int radix);
+char* int64_to_text(std::int64_t value, char* out, int radix);
+// _strdup: null when memory runs out.
+char* duplicate_text(const char* text);
+
+} // namespace platform

@@ -1,0 +1,299 @@
+// The posix stand-in for the system calls of the seam. Built as its own shared library so that
+// the component and the test host share one set of timers and one clock, as they share the
+// system's on Windows.
+#include "platform.h"
+#include "posix/posix_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the undefined five map to themselves as Windows does (U+0081 ...).
+const char16_t cp1252_high[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t cp1252_to_unit(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return cp1252_high[byte - 0x80];
+    return byte;
+}
+
+// Characters the code page lacks become "?", as the system's default character.
+char unit_to_cp1252(char16_t unit)
+{
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
+        return static_cast<char>(unit);
+    for (int i = 0; i < 32; ++i)
+        if (cp1252_high[i] == unit)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// The posix file system takes UTF-8 names.
+std::string utf16_to_utf8(const char16_t* text)
+{
+    std::string out;
+    for (const char16_t* p = text; *p != 0; ++p) {
+        std::uint32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string mode_text(const char16_t* mode)
+{
+    std::string out;
+    for (const char16_t* p = mode; *p != 0; ++p)
+        out += static_cast<char>(*p);
+    return out;
+}
+
+struct posix_timer {
+    std::uintptr_t id;
+    std::uint32_t interval;
+    std::uint64_t due;
+    platform::timer_proc proc;
+};
+
+std::vector<posix_timer>& timers()
+{
+    static std::vector<posix_timer> list;
+    return list;
+}
+
+std::uint64_t clock_ms = 0;
+std::uintptr_t next_timer_id = 0x1000;
+std::int64_t time_base = 0;
+std::atomic<std::uint64_t> file_calls{0};
+
+std::tm local_now()
+{
+    std::int64_t base = time_base;
+    if (base == 0) {
+        static const std::int64_t at_load = static_cast<std::int64_t>(std::time(nullptr));
+        base = at_load;
+    }
+    std::time_t now = static_cast<std::time_t>(base + static_cast<std::int64_t>(clock_ms / 1000));
+    std::tm parts{};
+    if (time_base != 0)
+        gmtime_r(&now, &parts);
+    else
+        localtime_r(&now, &parts);
+    return parts;
+}
+
+char* to_text(std::uint64_t magnitude, bool negative, char* out, int radix)
+{
+    if (radix < 2 || radix > 36) {
+        out[0] = 0;
+        return out;
+    }
+    char digits[72];
+    int n = 0;
+    do {
+        int d = static_cast<int>(magnitude % static_cast<unsigned>(radix));
+        digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+        magnitude /= static_cast<unsigned>(radix);
+    } while (magnitude != 0);
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    while (n > 0)
+        *p++ = digits[--n];
+    *p = 0;
+    return out;
+}
+
+} // namespace
+
+namespace platform {
+
+std::int32_t atomic_increment(volatile std::int32_t* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
+
+std::int32_t atomic_decrement(volatile std::int32_t* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
+
+int ansi_to_wide(const char* source, int source_bytes, char16_t* destination, int room_units)
+{
+    if (source == nullptr || source_bytes < 0 || room_units < source_bytes || (source_bytes > 0 && !destination))
+        return 0;
+    for (int i = 0; i < source_bytes; ++i)
+        destination[i] = cp1252_to_unit(static_cast<unsigned char>(source[i]));
+    return source_bytes;
+}
+
+int wide_to_ansi(const char16_t* source, int source_units, char* destination, int room_bytes)
+{
+    if (source == nullptr || source_units < 0 || (source_units > 0 && !destination))
+        return 0;
+    int written = 0;
+    for (int i = 0; i < source_units; ++i) {
+        char16_t unit = source[i];
+        // A surrogate pair is one character the code page lacks: one default character.
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < source_units && source[i + 1] >= 0xDC00 &&
+            source[i + 1] <= 0xDFFF)
+            ++i;
+        if (written >= room_bytes)
+            return 0; // as the system: insufficient buffer
+        destination[written++] = unit_to_cp1252(unit);
+    }
+    return written;
+}
+
+std::uint32_t to_lower_wide(std::uint32_t code_point)
+{
+    return static_cast<std::uint16_t>(std::towlower(static_cast<wint_t>(static_cast<std::uint16_t>(code_point))));
+}
+
+std::FILE* open_shared(const char16_t* path, const char16_t* mode)
+{
+    ++file_calls;
+    std::string name = utf16_to_utf8(path);
+    if (name.empty())
+        return nullptr;
+    return std::fopen(name.c_str(), mode_text(mode).c_str());
+}
+
+std::FILE* open_shared_ansi(const char* path, const char* mode)
+{
+    ++file_calls;
+    std::u16string wide;
+    for (const char* p = path; *p != 0; ++p)
+        wide += cp1252_to_unit(static_cast<unsigned char>(*p));
+    std::string name = utf16_to_utf8(wide.c_str());
+    if (name.empty())
+        return nullptr;
+    return std::fopen(name.c_str(), mode);
+}
+
+std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)
+{
+    ++file_calls;
+    return std::fread(buffer, 1, bytes, file);
+}
+
+std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file)
+{
+    ++file_calls;
+    return std::fwrite(buffer, 1, bytes, file);
+}
+
+int file_close(std::FILE* file)
+{
+    ++file_calls;
+    return std::fclose(file);
+}
+
+std::uintptr_t set_thread_timer(std::uintptr_t, std::uint32_t interval_ms, timer_proc proc)
+{
+    if (proc == nullptr)
+        return 0;
+    // As the system, an interval below 10 ms runs at 10 ms.
+    std::uint32_t interval = std::max<std::uint32_t>(interval_ms, 10);
+    std::uintptr_t id = next_timer_id++;
+    timers().push_back(posix_timer{id, interval, clock_ms + interval, proc});
+    return id;
+}
+
+bool kill_thread_timer(std::uintptr_t id)
+{
+    auto& list = timers();
+    auto it = std::find_if(list.begin(), list.end(), [id](const posix_timer& t) { return t.id == id; });
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+void local_time_text(char* out)
+{
+    std::tm parts = local_now();
+    std::strftime(out, 9, "%H:%M:%S", &parts);
+}
+
+void local_date_text(char* out)
+{
+    std::tm parts = local_now();
+    std::strftime(out, 9, "%m/%d/%y", &parts);
+}
+
+char* int_to_text(std::int32_t value, char* out, int radix)
+{
+    if (radix == 10 && value < 0)
+        return to_text(static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)), true, out, radix);
+    return to_text(static_cast<std::uint32_t>(value), false, out, radix);
+}
+
+char* uint_to_text(std::uint32_t value, char* out, int radix) { return to_text(value, false, out, radix); }
+
+char* int64_to_text(std::int64_t value, char* out, int radix)
+{
+    if (radix == 10 && value < 0)
+        return to_text(0 - static_cast<std::uint64_t>(value), true, out, radix);
+    return to_text(static_cast<std::uint64_t>(value), false, out, radix);
+}
+
+char* duplicate_text(const char* text) { return strdup(text); }
+
+} // namespace platform
+
+extern "C" {
+
+std::uint64_t posix_clock_now() { return clock_ms; }
+
+std::uint32_t posix_clock_advance(std::uint64_t ms)
+{
+    std::uint64_t target = clock_ms + ms;
+    std::uint32_t calls = 0;
+    for (;;) {
+        auto& list = timers();
+        auto next = std::min_element(list.begin(), list.end(),
+                                     [](const posix_timer& a, const posix_timer& b) { return a.due < b.due; });
+        if (next == list.end() || next->due > target)
+            break;
+        clock_ms = next->due;
+        next->due += next->interval;
+        // The callback may kill or start timers, so nothing from the list is held across it.
+        std::uintptr_t id = next->id;
+        platform::timer_proc proc = next->proc;
+        proc(nullptr, 0x0113 /* WM_TIMER */, id, static_cast<std::uint32_t>(clock_ms));
+        ++calls;
+    }
+    clock_ms = target;
+    return calls;
+}
+
+std::uint32_t posix_timer_count() { return static_cast<std::uint32_t>(timers().size()); }
+
+void posix_set_time_base(std::int64_t seconds_since_epoch) { time_base = seconds_since_epoch; }
+
+std::uint64_t posix_file_calls() { return file_calls.load(); }
+}

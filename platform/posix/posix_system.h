@@ -1,0 +1,24 @@
+#pragma once
+// What the posix stand-in offers the test host in place of a message loop and a wall clock: a
+// virtual clock that only moves when told, firing due thread timers in time order, and counts of
+// the file system calls made through the seam.
+#include <cstdint>
+
+#define POSIX_SYSTEM_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+// Milliseconds since the stand-in was loaded, on the virtual clock.
+POSIX_SYSTEM_EXPORT std::uint64_t posix_clock_now();
+// Moves the clock on by `ms`, calling every timer as it falls due (a timer due several times is
+// called several times). Returns the number of timer calls.
+POSIX_SYSTEM_EXPORT std::uint32_t posix_clock_advance(std::uint64_t ms);
+// Number of running timers.
+POSIX_SYSTEM_EXPORT std::uint32_t posix_timer_count();
+// Local time shown by the time/date texts = this base (seconds since the epoch, UTC taken as
+// local) plus the virtual clock. 0 (the default) uses the real time at load.
+POSIX_SYSTEM_EXPORT void posix_set_time_base(std::int64_t seconds_since_epoch);
+
+// Opens, reads, writes and closes made through the seam since load.
+POSIX_SYSTEM_EXPORT std::uint64_t posix_file_calls();
+}

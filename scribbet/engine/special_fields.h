@@ -1,0 +1,39 @@
+#pragma once
+// The component's own extra fields handed to the host's title formatter.
+#include <cstdint>
+
+#include "text/mem_block.h"
+
+namespace scribbet {
+
+// Entries name=value\0 ... then one more \0, in the order added.
+class special_fields {
+public:
+    special_fields() = default;
+    special_fields(const special_fields&) = delete;
+    special_fields& operator=(const special_fields&) = delete;
+
+    // Nothing is added when either text is null.
+    void add_field(const char* name, const char* value);
+    void add_int_field(const char* name, std::int32_t number);
+    void clear_fields();
+    // Never null and never released storage: an empty block gives a static empty list.
+    const char* field_list() const;
+    std::uint32_t count() const { return count_; }
+
+private:
+    mem_block entries_;
+    std::uint32_t count_ = 0;
+};
+
+extern special_fields special_fields_block;
+// Host's last stop reason + 1; 4 until the first stop.
+extern std::int32_t last_stop_reason;
+
+void build_special_fields(bool with_playback, bool with_stop_reason);
+// Clock-like text of a number of seconds into a 128-byte buffer; returns the buffer.
+char* format_time_span(char* buffer, std::int64_t seconds);
+// "-12.34 dB" from hundredths of a decibel; `out` holds at least 16 bytes.
+char* format_volume(char* out, std::int32_t raw);
+
+} // namespace scribbet

@@ -1,0 +1,34 @@
+#include "frame/component_info.h"
+
+#include "frame/component.h"
+
+namespace scribbet {
+
+const char component_name[] = "Scribbet";
+const char component_version[] = "1.3 test ";
+const char component_about[] =
+    "written by the Scribbet developers\r\n"
+    "\r\n"
+    "tabs control code by the Scribbet developers, after the classic Win32 tab dialog samples\r\n"
+    "\r\n"
+    "website: https://scribbet.example.org/";
+
+namespace {
+void set_whole(tessaphon::text_buffer* out, const char* text)
+{
+    if (out != nullptr)
+        out->set(text != nullptr ? text : "", tessaphon::no_limit);
+}
+} // namespace
+
+component_info_object::component_info_object(const char* name, const char* version, const char* about)
+    : name_(name), version_(version), about_(about)
+{
+}
+
+void component_info_object::get_module_name(tessaphon::text_buffer* out) noexcept { set_whole(out, module_name()); }
+void component_info_object::get_name(tessaphon::text_buffer* out) noexcept { set_whole(out, name_); }
+void component_info_object::get_version(tessaphon::text_buffer* out) noexcept { set_whole(out, version_); }
+void component_info_object::get_about(tessaphon::text_buffer* out) noexcept { set_whole(out, about_); }
+
+} // namespace scribbet

@@ -1,0 +1,14 @@
+#pragma once
+// Window and module handles as they cross the boundary.
+#ifdef _WIN32
+#include <windows.h>
+namespace tessaphon {
+using window = HWND;
+using instance = HINSTANCE;
+} // namespace tessaphon
+#else
+namespace tessaphon {
+using window = void*;
+using instance = void*;
+} // namespace tessaphon
+#endif

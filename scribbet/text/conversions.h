@@ -1,0 +1,42 @@
+#pragma once
+// UTF-8 (1-6 byte sequences, up to 0x7FFFFFFF), UTF-16LE and the ANSI code page. Every string
+// conversion stops at the source's zero or the limit (in source units, all ones = none), always
+// terminates its destination and returns the units written without the terminator.
+#include <cstdint>
+
+namespace scribbet {
+
+std::uint32_t utf8_decode(const char* source, std::uint32_t* code_point, std::uint32_t limit);
+std::uint32_t utf8_encode(std::uint32_t code_point, char* out);
+std::uint32_t utf16_encode(std::uint32_t code_point, char16_t* out);
+
+// Destination room: one unit per source byte plus one.
+std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint32_t limit);
+std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint32_t limit);
+// Destination room: the UTF-8 length of the text plus one bytes; `room` is what the caller has.
+std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room);
+std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit);
+
+// -1, 0 or 1; ASCII folded directly, other code points through the runtime's towlower.
+int utf8_compare_nocase(const char* a, const char* b);
+
+// A heap copy of a text as UTF-16, for the file system. Empty (not null) when allocation fails.
+class wide_copy {
+public:
+    wide_copy(const wide_copy&) = delete;
+    wide_copy& operator=(const wide_copy&) = delete;
+    ~wide_copy();
+    const char16_t* get() const { return units_ ? units_ : u""; }
+    friend wide_copy wide_copy_of_utf8(const char* text, std::uint32_t limit);
+    friend wide_copy wide_copy_of_ansi(const char* text, std::uint32_t limit);
+    wide_copy(wide_copy&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }
+
+private:
+    wide_copy() = default;
+    char16_t* units_ = nullptr;
+};
+
+wide_copy wide_copy_of_utf8(const char* text, std::uint32_t limit);
+wide_copy wide_copy_of_ansi(const char* text, std::uint32_t limit);
+
+} // namespace scribbet

@@ -1,0 +1,184 @@
+#include "text/text_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace scribbet {
+
+namespace {
+const char empty_text[1] = {0};
+}
+
+// Only the null pointer is guarded; any other unreadable address is the caller's fault.
+std::uint32_t bounded_length(const char* source, std::uint32_t limit)
+{
+    if (source == nullptr)
+        return 0;
+    std::uint32_t n = 0;
+    while (n < limit && source[n] != 0)
+        ++n;
+    return n;
+}
+
+std::uint32_t bounded_length16(const char16_t* source, std::uint32_t limit)
+{
+    std::uint32_t n = 0;
+    while (n < limit && source[n] != 0)
+        ++n;
+    return n;
+}
+
+mem_block::~mem_block() { std::free(data); }
+
+std::uint8_t* mem_block::set_size(std::uint32_t n)
+{
+    if (n == 0) {
+        if (mode != growth_mode::pow2_grow_only) {
+            std::free(data);
+            data = nullptr;
+            capacity = 0;
+        }
+        size = 0;
+        return data;
+    }
+    std::uint64_t s = n;
+    if (mode != growth_mode::exact) {
+        s = capacity == 0 ? 1 : capacity;
+        while (s < n)
+            s *= 2;
+        if (mode == growth_mode::pow2_fit)
+            while (s / 2 > n)
+                s /= 2;
+        // Past 2^31 doubling no longer fits 32 bits; the exact size is the only room left.
+        if (s > 0xFFFFFFFFu)
+            s = n;
+    }
+    if (s != capacity) {
+        void* grown = std::realloc(data, static_cast<std::size_t>(s));
+        if (grown == nullptr) {
+            std::free(data);
+            data = nullptr;
+            capacity = 0;
+            size = 0;
+            return nullptr;
+        }
+        data = static_cast<std::uint8_t*>(grown);
+        capacity = static_cast<std::uint32_t>(s);
+    }
+    size = n;
+    return data;
+}
+
+std::uint8_t* mem_block::write_at(const void* source, std::uint32_t count, std::uint32_t position)
+{
+    std::uint64_t end = static_cast<std::uint64_t>(position) + count;
+    if (end > 0xFFFFFFFFu)
+        return nullptr;
+    if (size < end)
+        set_size(static_cast<std::uint32_t>(end));
+    if (data == nullptr || capacity < end)
+        return nullptr;
+    if (count > 0) {
+        if (source != nullptr)
+            std::memmove(data + position, source, count);
+        else
+            std::memset(data + position, 0, count);
+    }
+    return data + position;
+}
+
+void text_buffer::reserve(std::uint32_t need)
+{
+    if (storage_.size < need)
+        storage_.set_size(need + 16);
+    else if (storage_.size - need > 32)
+        storage_.set_size(need);
+}
+
+const char* text_buffer::get_text()
+{
+    if (length_ == 0 || storage_.data == nullptr)
+        return empty_text;
+    return reinterpret_cast<const char*>(storage_.data);
+}
+
+void text_buffer::append(const char* text, std::uint32_t limit)
+{
+    std::uint32_t n = bounded_length(text, limit);
+    // The source may live inside this very buffer, so copy it before the storage moves.
+    if (n > 0 && storage_.data != nullptr && reinterpret_cast<const std::uint8_t*>(text) >= storage_.data &&
+        reinterpret_cast<const std::uint8_t*>(text) < storage_.data + storage_.capacity) {
+        text_buffer copy;
+        copy.set(text, n);
+        append(copy.get_text(), n);
+        return;
+    }
+    reserve(length_ + n + 1);
+    if (storage_.write_at(text, n, length_) == nullptr && n > 0) {
+        length_ = 0;
+        return;
+    }
+    length_ += n;
+    storage_.write_at(nullptr, 1, length_);
+}
+
+void text_buffer::set(const char* text, std::uint32_t limit)
+{
+    std::uint32_t n = bounded_length(text, limit);
+    if (n > 0 && storage_.data != nullptr && reinterpret_cast<const std::uint8_t*>(text) >= storage_.data &&
+        reinterpret_cast<const std::uint8_t*>(text) < storage_.data + storage_.capacity) {
+        text_buffer copy;
+        copy.set(text, n);
+        set(copy.get_text(), n);
+        return;
+    }
+    reserve(n + 1);
+    if (storage_.write_at(text, n, 0) == nullptr) {
+        length_ = 0;
+        return;
+    }
+    length_ = n;
+    storage_.write_at(nullptr, 1, n);
+}
+
+void text_buffer::truncate(std::uint32_t n)
+{
+    if (n >= length_)
+        return;
+    length_ = n;
+    storage_.write_at(nullptr, 1, n);
+    reserve(n + 1);
+}
+
+std::uint32_t text_buffer::length() { return length_; }
+
+heap_text::~heap_text() { std::free(copy_); }
+
+void heap_text::assign(const char* source, std::uint32_t limit)
+{
+    std::uint32_t n = bounded_length(source, limit);
+    if (n == 0) {
+        std::free(copy_);
+        copy_ = nullptr;
+        return;
+    }
+    if (copy_ != nullptr && source >= copy_ && source <= copy_ + std::strlen(copy_)) {
+        heap_text temp;
+        temp.assign(source, n);
+        char* keep = copy_;
+        copy_ = temp.copy_;
+        temp.copy_ = keep;
+        return;
+    }
+    char* grown = static_cast<char*>(std::realloc(copy_, static_cast<std::size_t>(n) + 1));
+    if (grown == nullptr) {
+        std::free(copy_);
+        copy_ = nullptr;
+        return;
+    }
+    std::memcpy(grown, source, n);
+    grown[n] = 0;
+    copy_ = grown;
+}
+
+} // namespace scribbet

@@ -1,0 +1,60 @@
+#pragma once
+// The component's zero-terminated, growable UTF-8 text, and the one-pointer owned copy.
+#include <cstdint>
+
+#include "text/mem_block.h"
+#include "text/text_interface.h"
+
+namespace scribbet {
+
+using tessaphon::no_limit;
+
+// Bytes before the first zero, at most `limit`. A null source reads as empty.
+std::uint32_t bounded_length(const char* source, std::uint32_t limit);
+// The same rule over 16-bit units.
+std::uint32_t bounded_length16(const char16_t* source, std::uint32_t limit);
+
+class text_buffer final : public tessaphon::text_buffer {
+public:
+    text_buffer() = default;
+    explicit text_buffer(const char* text) { set(text, no_limit); }
+    // For format_message, which grows its result one character at a time.
+    explicit text_buffer(growth_mode mode) : storage_(mode) {}
+    text_buffer(const text_buffer&) = delete;
+    text_buffer& operator=(const text_buffer&) = delete;
+    ~text_buffer() = default;
+
+    const char* get_text() override;
+    void append(const char* text, std::uint32_t limit) override;
+    void set(const char* text, std::uint32_t limit) override;
+    void truncate(std::uint32_t length) override;
+    std::uint32_t length() override;
+
+    // Copy of another buffer's text.
+    void copy_from(text_buffer& other) { set(other.get_text(), no_limit); }
+    const mem_block& storage() const { return storage_; }
+
+private:
+    void reserve(std::uint32_t need);
+
+    mem_block storage_;
+    std::uint32_t length_ = 0;
+};
+
+// One owned heap copy of a text; none reads as "".
+class heap_text {
+public:
+    heap_text() = default;
+    heap_text(const heap_text&) = delete;
+    heap_text& operator=(const heap_text&) = delete;
+    ~heap_text();
+
+    void assign(const char* source, std::uint32_t limit);
+    const char* get() const { return copy_ ? copy_ : ""; }
+    bool is_set() const { return copy_ != nullptr; }
+
+private:
+    char* copy_ = nullptr;
+};
+
+} // namespace scribbet

@@ -1,0 +1,14 @@
+#pragma once
+#include "frame/component_services.h"
+#include "frame/registry.h"
+
+namespace scribbet {
+
+class prefs_page_object final : public counted<tessaphon::prefs_page> {
+public:
+    tessaphon::window create_page(tessaphon::window parent) noexcept override;
+    const char* page_name() noexcept override { return "Scribbet"; }
+    const char* parent_page_name() noexcept override { return "Components"; }
+};
+
+} // namespace scribbet
