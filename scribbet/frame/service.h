@@ -40,6 +40,8 @@ public:
 protected:
     ~service_entry() = default;
 };
+// The host reads the entry as table pointer, next, GUID: nothing else may sit in between.
+static_assert(sizeof(service_entry) == 2 * sizeof(void*) + sizeof(guid), "entry layout is fixed");
 
 // The host object handed to the export. Kept for the life of the library.
 class host_callback {
