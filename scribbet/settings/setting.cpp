@@ -1,1 +1,120 @@
-// placeholder: written by its owner
+#include "settings/setting.h"
+
+#include <cstdlib>
+
+#include "platform.h"
+
+namespace scribbet {
+
+namespace {
+
+// Zero before any setting is constructed: constant initialisation precedes every constructor.
+setting* registry_head = nullptr;
+
+} // namespace
+
+setting* settings_registry() { return registry_head; }
+
+setting::setting(const char* key)
+    : name_(platform::duplicate_text(key != nullptr ? key : "")), next_(registry_head)
+{
+    registry_head = this;
+}
+
+setting::~setting()
+{
+    // Unload walks nothing afterwards, but a shorter-lived setting must not stay reachable.
+    for (setting** link = &registry_head; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    }
+    std::free(name_);
+}
+
+void setting::add_watcher(setting_watcher& watcher)
+{
+    // Linking a watcher twice would close its list into a ring that notify never leaves.
+    for (setting_watcher* w = watchers_; w != nullptr; w = w->next_watcher)
+        if (w == &watcher)
+            return;
+    watcher.next_watcher = watchers_;
+    watchers_ = &watcher;
+}
+
+void setting::notify()
+{
+    for (setting_watcher* w = watchers_; w != nullptr; w = w->next_watcher)
+        w->on_setting_changed(key(), *this);
+}
+
+setting_int::setting_int(const char* key, std::int32_t default_value)
+    : setting(key), value_(default_value), default_(default_value)
+{
+}
+
+void setting_int::write_value(byte_sink& sink)
+{
+    auto bits = static_cast<std::uint32_t>(value_);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                                   static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    sink.write(bytes, 4);
+}
+
+void setting_int::read_value(const void* bytes, std::uint32_t count)
+{
+    if (count != 4 || bytes == nullptr)
+        return;
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    std::uint32_t bits = b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
+    value_ = static_cast<std::int32_t>(bits);
+    notify();
+}
+
+void setting_int::reset()
+{
+    value_ = default_;
+    notify();
+}
+
+void setting_int::set_value(std::int32_t value)
+{
+    value_ = value;
+    notify();
+}
+
+setting_text::setting_text(const char* key, const char* default_text)
+    : setting(key), default_(platform::duplicate_text(default_text != nullptr ? default_text : ""))
+{
+    value_.assign(default_text, no_limit);
+}
+
+setting_text::~setting_text() { std::free(default_); }
+
+void setting_text::write_value(byte_sink& sink)
+{
+    const char* text = value_.get();
+    sink.write(text, bounded_length(text, no_limit));
+}
+
+void setting_text::read_value(const void* bytes, std::uint32_t count)
+{
+    value_.assign(static_cast<const char*>(bytes), count);
+    notify();
+}
+
+void setting_text::reset()
+{
+    value_.assign(default_text(), no_limit);
+    notify();
+}
+
+const char* setting_text::set_value(const char* text)
+{
+    value_.assign(text, no_limit);
+    notify();
+    return value_.get();
+}
+
+} // namespace scribbet

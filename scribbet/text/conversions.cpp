@@ -1,1 +1,259 @@
-// placeholder: written by its owner
+#include "text/conversions.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform.h"
+#include "text/mem_block.h"
+#include "text/text_buffer.h"
+
+namespace scribbet {
+
+namespace {
+
+// Entry i describes a sequence of i + 1 bytes: lead AND mask[i] == pattern[i].
+const std::uint8_t lead_mask[6] = {0x80, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
+const std::uint8_t lead_pattern[6] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+
+// Smallest code point each sequence length may carry; anything below is an overlong form.
+const std::uint32_t shortest_form[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+
+// The UTF-16 copy of a text stays on the stack up to this many units (64 KB).
+constexpr std::uint32_t stack_units = 32768;
+
+} // namespace
+
+std::uint32_t utf8_decode(const char* source, std::uint32_t* code_point, std::uint32_t limit)
+{
+    if (code_point != nullptr)
+        *code_point = 0;
+    if (limit == 0 || source == nullptr)
+        return 0;
+    if (limit > 6)
+        limit = 6;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
+    std::uint8_t lead = bytes[0];
+    if (lead < 0x80) {
+        if (code_point != nullptr)
+            *code_point = lead;
+        return lead == 0 ? 0 : 1;
+    }
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 1; i < limit; ++i) {
+        if ((lead & lead_mask[i]) == lead_pattern[i]) {
+            n = i + 1;
+            break;
+        }
+    }
+    if (n == 0)
+        return 0;
+    std::uint32_t value = lead & (0xFFu >> (n + 1));
+    // A zero byte fails the continuation test, so nothing past the end of the text is read.
+    for (std::uint32_t k = 1; k < n; ++k) {
+        std::uint8_t next = bytes[k];
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = value * 64 + (next & 0x3F);
+    }
+    if (value < shortest_form[n])
+        return 0;
+    if (code_point != nullptr)
+        *code_point = value;
+    return n;
+}
+
+std::uint32_t utf8_encode(std::uint32_t code_point, char* out)
+{
+    std::uint32_t n;
+    std::uint8_t marker;
+    if (code_point < 0x80) {
+        if (out != nullptr)
+            out[0] = static_cast<char>(code_point);
+        return 1;
+    } else if (code_point < 0x800) {
+        n = 2, marker = 0xC0;
+    } else if (code_point < 0x10000) {
+        n = 3, marker = 0xE0;
+    } else if (code_point < 0x200000) {
+        n = 4, marker = 0xF0;
+    } else if (code_point < 0x4000000) {
+        n = 5, marker = 0xF8;
+    } else if (code_point <= 0x7FFFFFFF) {
+        n = 6, marker = 0xFC;
+    } else {
+        return 0;
+    }
+    if (out != nullptr) {
+        for (std::uint32_t k = n - 1; k > 0; --k) {
+            out[k] = static_cast<char>(0x80 | (code_point & 0x3F));
+            code_point >>= 6;
+        }
+        out[0] = static_cast<char>(marker | code_point);
+    }
+    return n;
+}
+
+std::uint32_t utf16_encode(std::uint32_t code_point, char16_t* out)
+{
+    if (code_point == 0 || code_point > 0x10FFFF)
+        return 0;
+    if (code_point < 0x10000) {
+        if (out != nullptr)
+            out[0] = static_cast<char16_t>(code_point);
+        return 1;
+    }
+    std::uint32_t v = code_point - 0x10000;
+    if (out != nullptr) {
+        out[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+        out[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    }
+    return 2;
+}
+
+std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint32_t limit)
+{
+    std::uint32_t count = 0;
+    if (source != nullptr) {
+        while (*source != 0 && limit != 0) {
+            std::uint32_t code_point;
+            std::uint32_t length = utf8_decode(source, &code_point, limit);
+            if (length == 0 || length > limit)
+                break;
+            source += length;
+            limit -= length;
+            std::uint32_t units = utf16_encode(code_point, destination + count);
+            if (units == 0)
+                break;
+            count += units;
+        }
+    }
+    destination[count] = 0;
+    return count;
+}
+
+std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint32_t limit)
+{
+    std::uint32_t n = bounded_length(source, limit);
+    // The caller's room is one unit per byte read plus one: the system may use all but the zero's.
+    int written = 0;
+    if (n > 0 && n <= 0x7FFFFFFF)
+        written = platform::ansi_to_wide(source, static_cast<int>(n), destination, static_cast<int>(n));
+    if (written < 0 || static_cast<std::uint32_t>(written) > n)
+        written = 0;
+    destination[written] = 0;
+    return static_cast<std::uint32_t>(written);
+}
+
+std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room)
+{
+    if (room == 0)
+        return 0;
+    std::uint32_t n = bounded_length16(source, limit);
+    // The zero goes after whatever the system writes, so it gets one byte less than the room.
+    // Room 0 would make the system only measure the text, so a room of 1 converts nothing.
+    std::uint32_t usable = room - 1;
+    int written = 0;
+    if (n > 0 && usable > 0 && n <= 0x7FFFFFFF)
+        written = platform::wide_to_ansi(source, static_cast<int>(n), destination,
+                                         static_cast<int>(usable > 0x7FFFFFFF ? 0x7FFFFFFF : usable));
+    if (written < 0 || static_cast<std::uint32_t>(written) > usable)
+        written = 0;
+    destination[written] = 0;
+    return static_cast<std::uint32_t>(written);
+}
+
+std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit)
+{
+    std::uint32_t n = bounded_length(source, limit);
+    std::uint64_t units = static_cast<std::uint64_t>(n) + 1;
+    // The usual short text is converted without touching the heap.
+    char16_t on_stack[stack_units];
+    mem_block on_heap(growth_mode::exact);
+    char16_t* temporary = on_stack;
+    if (units > stack_units) {
+        if (units * 2 > 0xFFFFFFFFu || on_heap.set_size(static_cast<std::uint32_t>(units * 2)) == nullptr) {
+            destination[0] = 0;
+            return 0;
+        }
+        temporary = reinterpret_cast<char16_t*>(on_heap.data);
+    }
+    std::uint32_t k = utf8_to_utf16(source, temporary, n);
+    // An ANSI character never takes more bytes than its UTF-8 form: the caller has n + 1.
+    return utf16_to_ansi(temporary, destination, k, static_cast<std::uint32_t>(units));
+}
+
+int utf8_compare_nocase(const char* a, const char* b)
+{
+    const char* p = a != nullptr ? a : "";
+    const char* q = b != nullptr ? b : "";
+    for (;;) {
+        auto x = static_cast<std::uint8_t>(*p);
+        auto y = static_cast<std::uint8_t>(*q);
+        if (x == 0 && y == 0)
+            return 0;
+        if (x >= 0x01 && x <= 0x7F && y >= 0x01 && y <= 0x7F) {
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<std::uint8_t>(x + ('a' - 'A'));
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<std::uint8_t>(y + ('a' - 'A'));
+            if (x != y)
+                return x < y ? -1 : 1;
+            ++p;
+            ++q;
+            continue;
+        }
+        std::uint32_t cp_a, cp_b;
+        std::uint32_t length_a = utf8_decode(p, &cp_a, 6);
+        std::uint32_t length_b = utf8_decode(q, &cp_b, 6);
+        if (cp_a == 0 && cp_b == 0)
+            return 0;
+        // The runtime lowers 16-bit characters only; wider code points would be cut to 16 bits and
+        // then match unrelated characters, so they compare as they are.
+        if (cp_a <= 0xFFFF)
+            cp_a = platform::to_lower_wide(cp_a);
+        if (cp_b <= 0xFFFF)
+            cp_b = platform::to_lower_wide(cp_b);
+        if (cp_a != cp_b)
+            return cp_a < cp_b ? -1 : 1;
+        // Equal and not both 0, so both sides decoded a sequence and both move on.
+        p += length_a;
+        q += length_b;
+    }
+}
+
+wide_copy::~wide_copy() { std::free(units_); }
+
+namespace {
+
+// n + 1 units; null when the system has no memory for them.
+char16_t* allocate_units(std::uint32_t n)
+{
+    std::uint64_t bytes = (static_cast<std::uint64_t>(n) + 1) * 2;
+    if (bytes > SIZE_MAX)
+        return nullptr;
+    return static_cast<char16_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+}
+
+} // namespace
+
+wide_copy wide_copy_of_utf8(const char* text, std::uint32_t limit)
+{
+    wide_copy copy;
+    std::uint32_t n = bounded_length(text, limit);
+    copy.units_ = allocate_units(n);
+    if (copy.units_ != nullptr)
+        utf8_to_utf16(text, copy.units_, n);
+    return copy;
+}
+
+wide_copy wide_copy_of_ansi(const char* text, std::uint32_t limit)
+{
+    wide_copy copy;
+    std::uint32_t n = bounded_length(text, limit);
+    copy.units_ = allocate_units(n);
+    if (copy.units_ != nullptr)
+        ansi_to_utf16(text, copy.units_, n);
+    return copy;
+}
+
+} // namespace scribbet

@@ -2,6 +2,7 @@
 // The component's small printf-like formatter: %s %i %d %u %x %X %c with "+", "0" fill and width.
 // Each conversion takes exactly one 32-bit argument (a pointer for %s on 32-bit Windows).
 #include <cstdint>
+#include <initializer_list>
 
 #include "text/text_buffer.h"
 

@@ -114,7 +114,8 @@ void text_buffer::append(const char* text, std::uint32_t limit)
         return;
     }
     reserve(length_ + n + 1);
-    if (storage_.write_at(text, n, length_) == nullptr && n > 0) {
+    // Out of memory: the block holds nothing now, so neither may the length claim anything.
+    if (storage_.write_at(text, n, length_) == nullptr) {
         length_ = 0;
         return;
     }
