@@ -114,7 +114,8 @@ std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint
 {
     std::uint32_t count = 0;
     if (source != nullptr) {
-        while (*source != 0 && limit != 0) {
+        // The limit first: a source cut by it need not be terminated there.
+        while (limit != 0 && *source != 0) {
             std::uint32_t code_point;
             std::uint32_t length = utf8_decode(source, &code_point, limit);
             if (length == 0 || length > limit)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
+
 namespace scribbet {
 namespace {
 
@@ -16,6 +20,167 @@ TEST(text_buffer, reserve_gives_slack_then_shrinks_past_band)
     text.set("", no_limit);
     EXPECT_EQ(text.storage().capacity, 1u);
     EXPECT_STREQ(text.get_text(), "");
+}
+
+TEST(text_buffer, reserve_keeps_block_inside_band)
+{
+    text_buffer text;
+    text.set(std::string(33, 'x').c_str(), no_limit); // asks for 34, gets 50
+    ASSERT_EQ(text.storage().size, 50u);
+    text.set(std::string(40, 'y').c_str(), no_limit);
+    EXPECT_EQ(text.storage().size, 50u);
+    EXPECT_EQ(text.storage().capacity, 50u);
+    EXPECT_EQ(text.get_text(), std::string(40, 'y'));
+}
+
+TEST(text_buffer, empty_text_is_static_not_storage)
+{
+    text_buffer fresh;
+    EXPECT_STREQ(fresh.get_text(), "");
+    EXPECT_EQ(fresh.storage().data, nullptr);
+
+    text_buffer emptied("abc");
+    emptied.set("", no_limit);
+    ASSERT_NE(emptied.storage().data, nullptr); // 20 bytes stay: inside the band
+    EXPECT_NE(static_cast<const void*>(emptied.get_text()), emptied.storage().data);
+    EXPECT_STREQ(emptied.get_text(), "");
+    EXPECT_EQ(emptied.length(), 0u);
+}
+
+TEST(text_buffer, append_of_empty_source_allocates_slack)
+{
+    text_buffer text;
+    text.append("", no_limit);
+    EXPECT_EQ(text.storage().capacity, 17u);
+    EXPECT_EQ(text.length(), 0u);
+}
+
+TEST(text_buffer, limits_and_null_sources)
+{
+    text_buffer text("x");
+    text.append("abc", 2);
+    EXPECT_STREQ(text.get_text(), "xab");
+    text.append(nullptr, no_limit);
+    EXPECT_STREQ(text.get_text(), "xab");
+    text.set("abc", 0);
+    EXPECT_EQ(text.length(), 0u);
+    EXPECT_STREQ(text.get_text(), "");
+    text.set("abc", no_limit);
+    text.set(nullptr, no_limit);
+    EXPECT_STREQ(text.get_text(), "");
+}
+
+TEST(text_buffer, limit_stops_reading_an_unterminated_source)
+{
+    // Exactly three bytes and no terminator: reading a fourth would be out of bounds.
+    auto bytes = std::make_unique<char[]>(3);
+    std::memcpy(bytes.get(), "abc", 3);
+    EXPECT_EQ(bounded_length(bytes.get(), 3), 3u);
+    EXPECT_EQ(bounded_length(bytes.get(), 2), 2u);
+    text_buffer text;
+    text.set(bytes.get(), 3);
+    EXPECT_STREQ(text.get_text(), "abc");
+    EXPECT_EQ(bounded_length(nullptr, no_limit), 0u);
+}
+
+TEST(text_buffer, own_text_as_source_survives_reallocation)
+{
+    text_buffer text(std::string(30, 'a').c_str());
+    text.append(text.get_text(), no_limit);
+    EXPECT_EQ(text.get_text(), std::string(60, 'a'));
+    text.set(text.get_text() + 50, no_limit); // the block shrinks under the source
+    EXPECT_EQ(text.get_text(), std::string(10, 'a'));
+}
+
+TEST(text_buffer, truncate)
+{
+    text_buffer short_text("abc");
+    short_text.truncate(5);
+    short_text.truncate(3);
+    EXPECT_STREQ(short_text.get_text(), "abc");
+    short_text.truncate(1);
+    EXPECT_STREQ(short_text.get_text(), "a");
+    EXPECT_EQ(short_text.length(), 1u);
+
+    text_buffer long_text(std::string(100, 'z').c_str());
+    long_text.truncate(0);
+    EXPECT_EQ(long_text.storage().capacity, 1u);
+    EXPECT_STREQ(long_text.get_text(), "");
+}
+
+TEST(mem_block, size_zero_keeps_storage_only_when_grow_only)
+{
+    mem_block grow_only(growth_mode::pow2_grow_only);
+    grow_only.set_size(10);
+    grow_only.set_size(0);
+    EXPECT_NE(grow_only.data, nullptr);
+    EXPECT_EQ(grow_only.capacity, 16u);
+    EXPECT_EQ(grow_only.size, 0u);
+
+    mem_block exact;
+    exact.set_size(10);
+    exact.set_size(0);
+    EXPECT_EQ(exact.data, nullptr);
+    EXPECT_EQ(exact.capacity, 0u);
+}
+
+TEST(mem_block, power_of_two_capacities)
+{
+    struct row {
+        growth_mode mode;
+        std::uint32_t start; // 0: a new block
+        std::uint32_t request;
+        std::uint32_t capacity;
+    };
+    const row rows[] = {
+        {growth_mode::pow2_fit, 0, 18, 32},        {growth_mode::pow2_fit, 0, 32, 32},
+        {growth_mode::pow2_fit, 0, 33, 64},        {growth_mode::pow2_fit, 64, 20, 32},
+        {growth_mode::pow2_fit, 64, 10, 16},       {growth_mode::pow2_fit, 64, 100, 128},
+        {growth_mode::pow2_grow_only, 64, 10, 64}, {growth_mode::pow2_grow_only, 64, 65, 128},
+        {growth_mode::exact, 64, 10, 10},
+    };
+    for (const row& r : rows) {
+        mem_block block(r.mode);
+        if (r.start != 0)
+            block.set_size(r.start);
+        block.set_size(r.request);
+        EXPECT_EQ(block.capacity, r.capacity) << "mode " << static_cast<int>(r.mode) << ", " << r.start << " -> "
+                                              << r.request;
+        EXPECT_EQ(block.size, r.request);
+    }
+}
+
+TEST(mem_block, write_past_size_grows_without_clearing_gap)
+{
+    mem_block block(growth_mode::pow2_grow_only);
+    block.write_at("ABCDEFGH", 8, 0);
+    block.set_size(0); // storage and its bytes stay
+    std::uint8_t* at = block.write_at("xy", 2, 4);
+    EXPECT_EQ(block.size, 6u);
+    EXPECT_EQ(at, block.data + 4);
+    EXPECT_EQ(std::memcmp(block.data, "ABCDxy", 6), 0);
+
+    block.write_at(nullptr, 2, 0); // no source: zeros, and never smaller
+    EXPECT_EQ(block.size, 6u);
+    EXPECT_EQ(std::memcmp(block.data, "\0\0CDxy", 6), 0);
+}
+
+TEST(heap_text, assign)
+{
+    heap_text text;
+    EXPECT_STREQ(text.get(), "");
+    text.assign("abc", 2);
+    EXPECT_STREQ(text.get(), "ab");
+    text.assign("longer text", no_limit);
+    EXPECT_STREQ(text.get(), "longer text");
+    text.assign(text.get() + 7, no_limit); // its own copy as the source
+    EXPECT_STREQ(text.get(), "text");
+    text.assign("", no_limit);
+    EXPECT_FALSE(text.is_set());
+    EXPECT_STREQ(text.get(), "");
+    text.assign("x", no_limit);
+    text.assign(nullptr, no_limit);
+    EXPECT_FALSE(text.is_set());
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+#include "text/conversions.h"
+#include "text/text_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scribbet {
+namespace {
+
+// A heap copy of exactly these bytes, so that the sanitizer sees any read past them.
+std::unique_ptr<char[]> exact_copy(const std::string& bytes)
+{
+    auto copy = std::make_unique<char[]>(bytes.size() == 0 ? 1 : bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return copy;
+}
+
+std::u16string units_of(const char16_t* text) { return text; }
+
+TEST(utf8_decode, sequences)
+{
+    struct row {
+        std::string bytes; // everything the decoder may read
+        std::uint32_t limit;
+        std::uint32_t length;
+        std::uint32_t code_point;
+    };
+    const row rows[] = {
+        {std::string("A\0", 2), 6, 1, 0x41},
+        {"\xC3\xA9", 6, 2, 0xE9},
+        {"\xE2\x82\xAC", 6, 3, 0x20AC},
+        {"\xF0\x9F\x98\x80", 6, 4, 0x1F600},
+        {"\xF8\x88\x80\x80\x80", 6, 5, 0x200000},
+        {"\xFD\xBF\xBF\xBF\xBF\xBF", 6, 6, 0x7FFFFFFF},
+        {"\xFD\xBF\xBF\xBF\xBF\xBF", 0xFFFFFFFFu, 6, 0x7FFFFFFF},
+        {"\xED\xA0\x80", 6, 3, 0xD800},     // surrogates pass
+        {"\xF4\x90\x80\x80", 6, 4, 0x110000}, // so does the range past U+10FFFF
+        {std::string("\0", 1), 6, 0, 0},
+        {"\xC0\x80", 6, 0, 0},
+        {"\xC1\xBF", 6, 0, 0},
+        {"\xE0\x80\x80", 6, 0, 0}, // overlong forms of every length
+        {"\xE0\x80\x90", 6, 0, 0},
+        {"\xE0\x9F\xBF", 6, 0, 0},
+        {"\xF0\x8F\xBF\xBF", 6, 0, 0},
+        {"\xFC\x83\xBF\xBF\xBF\xBF", 6, 0, 0},
+        {"\x80", 6, 0, 0},
+        {"\xFE", 6, 0, 0},
+        {"\xFF", 6, 0, 0},
+        {"\xE2\x82", 2, 0, 0}, // the sequence is longer than the limit
+        {std::string("\xE2\x00", 2), 6, 0, 0},
+        {std::string("\xE2\x82\x00", 3), 6, 0, 0},
+        {"\xE2\x41\xAC", 6, 0, 0},
+        {"A", 0, 0, 0},
+    };
+    for (const row& r : rows) {
+        auto source = exact_copy(r.bytes);
+        std::uint32_t code_point = 0xDEADBEEF;
+        EXPECT_EQ(utf8_decode(source.get(), &code_point, r.limit), r.length) << testing::PrintToString(r.bytes);
+        EXPECT_EQ(code_point, r.code_point) << testing::PrintToString(r.bytes);
+        EXPECT_EQ(utf8_decode(source.get(), nullptr, r.limit), r.length);
+    }
+    std::uint32_t code_point = 7;
+    EXPECT_EQ(utf8_decode(nullptr, &code_point, 6), 0u);
+    EXPECT_EQ(code_point, 0u);
+}
+
+TEST(utf8_encode, lengths_and_bytes)
+{
+    struct row {
+        std::uint32_t code_point;
+        std::string bytes;
+    };
+    const row rows[] = {
+        {0, std::string("\0", 1)},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x1FFFFF, "\xF7\xBF\xBF\xBF"},
+        {0x200000, "\xF8\x88\x80\x80\x80"},
+        {0x3FFFFFF, "\xFB\xBF\xBF\xBF\xBF"},
+        {0x4000000, "\xFC\x84\x80\x80\x80\x80"},
+        {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"},
+        {0x80000000, ""},
+        {0xFFFFFFFF, ""},
+    };
+    for (const row& r : rows) {
+        char out[8] = {};
+        std::uint32_t n = utf8_encode(r.code_point, out);
+        EXPECT_EQ(std::string(out, n), r.bytes) << std::hex << r.code_point;
+        EXPECT_EQ(utf8_encode(r.code_point, nullptr), n);
+        // What the encoder writes, the decoder reads back.
+        if (r.code_point != 0 && n != 0) {
+            std::uint32_t back = 0;
+            EXPECT_EQ(utf8_decode(out, &back, n), n);
+            EXPECT_EQ(back, r.code_point);
+        }
+    }
+}
+
+TEST(utf16_encode, units_and_pairs)
+{
+    struct row {
+        std::uint32_t code_point;
+        std::u16string units;
+    };
+    const row rows[] = {
+        {0x41, u"A"},
+        {0xFFFF, std::u16string(1, char16_t(0xFFFF))},
+        {0xD800, std::u16string(1, char16_t(0xD800))},
+        {0x10000, u"\xD800\xDC00"},
+        {0x1F600, u"\xD83D\xDE00"},
+        {0x10FFFF, u"\xDBFF\xDFFF"},
+        {0x110000, u""},
+        {0, u""},
+    };
+    for (const row& r : rows) {
+        char16_t out[2] = {0x1111, 0x1111};
+        std::uint32_t n = utf16_encode(r.code_point, out);
+        EXPECT_EQ(std::u16string(out, n), r.units) << std::hex << r.code_point;
+    }
+}
+
+TEST(utf8_to_utf16, converts_until_invalid_or_limit)
+{
+    struct row {
+        std::string source;
+        std::uint32_t limit;
+        std::u16string expected;
+    };
+    const row rows[] = {
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", no_limit, u"a\u00E9\u20AC\xD83D\xDE00"},
+        {"a\x80"
+         "b",
+         no_limit, u"a"},
+        {"ab", 1, u"a"},
+        {"a\xC3\xA9", 2, u"a"}, // the limit cuts the sequence
+        {"a\xF4\x90\x80\x80z", no_limit, u"a"},
+        {"", no_limit, u""},
+    };
+    for (const row& r : rows) {
+        std::string terminated = r.source + std::string(1, '\0');
+        auto source = exact_copy(terminated);
+        // The room callers give: one unit per source byte plus one.
+        std::vector<char16_t> destination(r.source.size() + 1, 0x1111);
+        std::uint32_t n = utf8_to_utf16(source.get(), destination.data(), r.limit);
+        EXPECT_EQ(n, r.expected.size()) << testing::PrintToString(r.source);
+        EXPECT_EQ(destination[n], 0);
+        EXPECT_EQ(std::u16string(destination.data(), n), r.expected) << testing::PrintToString(r.source);
+    }
+    char16_t out[1] = {0x1111};
+    EXPECT_EQ(utf8_to_utf16(nullptr, out, no_limit), 0u);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST(ansi_to_utf16, uses_the_code_page)
+{
+    char16_t out[16];
+    EXPECT_EQ(ansi_to_utf16("caf\xE9 \x80", out, no_limit), 6u);
+    EXPECT_EQ(units_of(out), u"caf\u00E9 \u20AC");
+    EXPECT_EQ(ansi_to_utf16("abc", out, 2), 2u);
+    EXPECT_EQ(units_of(out), u"ab");
+    EXPECT_EQ(ansi_to_utf16("", out, no_limit), 0u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(ansi_to_utf16(nullptr, out, no_limit), 0u);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST(utf16_to_ansi, stays_inside_the_room)
+{
+    char out[8];
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(utf16_to_ansi(u"caf\u00E9\u20AC\u4E2D", out, no_limit, 7), 6u);
+    EXPECT_STREQ(out, "caf\xE9\x80?");
+
+    struct row {
+        std::uint32_t room;
+        std::uint32_t written; // "abc" needs 4 with its zero
+    };
+    const row rows[] = {{4, 3}, {3, 0}, {1, 0}, {0, 0}};
+    for (const row& r : rows) {
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(utf16_to_ansi(u"abc", out, no_limit, r.room), r.written) << "room " << r.room;
+        if (r.room > 0) {
+            EXPECT_EQ(out[r.written], 0) << "room " << r.room;
+        }
+        for (std::uint32_t i = r.room; i < sizeof out; ++i)
+            EXPECT_EQ(out[i], '#') << "room " << r.room << ", byte " << i;
+    }
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(utf16_to_ansi(u"abcdef", out, 2, 8), 2u);
+    EXPECT_STREQ(out, "ab");
+}
+
+TEST(utf8_to_ansi, fills_the_room_it_is_given)
+{
+    struct row {
+        std::string source;
+        std::uint32_t limit;
+        std::string expected;
+    };
+    const row rows[] = {
+        {"hello", no_limit, "hello"}, // the ANSI form fills the room exactly
+        {"caf\xC3\xA9 \xE2\x82\xAC", no_limit, "caf\xE9 \x80"},
+        {"\xE4\xB8\xAD", no_limit, "?"},
+        {"ab\x80"
+         "cd",
+         no_limit, "ab"},
+        {"abcdef", 3, "abc"},
+        {"", no_limit, ""},
+        // Around the 64 KB stack temporary, and well past it on the heap.
+        {std::string(32766, 'a') + "\xC3\xA9", no_limit, std::string(32766, 'a') + "\xE9"},
+        {std::string(32767, 'b'), no_limit, std::string(32767, 'b')},
+        {std::string(32768, 'c'), no_limit, std::string(32768, 'c')},
+        {std::string(39998, 'd') + "\xC3\xA9", no_limit, std::string(39998, 'd') + "\xE9"},
+    };
+    for (const row& r : rows) {
+        std::uint32_t n = bounded_length(r.source.c_str(), r.limit);
+        auto source = exact_copy(r.limit == no_limit ? r.source + std::string(1, '\0') : r.source.substr(0, n));
+        // Exactly the room callers allocate: the UTF-8 length plus one.
+        auto destination = std::make_unique<char[]>(n + 1);
+        std::uint32_t written = utf8_to_ansi(source.get(), destination.get(), r.limit);
+        EXPECT_EQ(written, r.expected.size()) << r.source.substr(0, 16);
+        EXPECT_EQ(std::string(destination.get(), written), r.expected) << r.source.substr(0, 16);
+        EXPECT_EQ(destination[written], 0);
+    }
+}
+
+TEST(utf8_compare_nocase, orders_texts)
+{
+    struct row {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const row rows[] = {
+        {"CORE/Stop after current", "core/stop AFTER current", 0},
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"Z", "a", 1}, // compared after lowering
+        {"[", "a", -1}, // only letters are lowered
+        {"a\x80x", "a\x80y", 0},
+        {"\xC3\xA9", "e", 1},
+        {"\xC3\xA9", "\xC3\xA9" "a", -1},
+        {"\xF0\x90\x81\x81", "a", 1}, // U+10041 is not cut down to "A"
+        {nullptr, "", 0},
+        {nullptr, nullptr, 0},
+        {nullptr, "a", -1},
+        {"a", nullptr, 1},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(utf8_compare_nocase(r.a, r.b), r.expected)
+            << (r.a ? r.a : "(null)") << " vs " << (r.b ? r.b : "(null)");
+}
+
+TEST(wide_copy, of_utf8_and_of_ansi)
+{
+    EXPECT_EQ(units_of(wide_copy_of_utf8("a\xC3\xA9\xF0\x9F\x98\x80", no_limit).get()), u"a\u00E9\xD83D\xDE00");
+    EXPECT_EQ(units_of(wide_copy_of_utf8("abc", 1).get()), u"a");
+    EXPECT_EQ(units_of(wide_copy_of_utf8(nullptr, no_limit).get()), u"");
+    EXPECT_EQ(units_of(wide_copy_of_ansi("caf\xE9", no_limit).get()), u"caf\u00E9");
+    EXPECT_EQ(units_of(wide_copy_of_ansi("", no_limit).get()), u"");
+}
+
+} // namespace
+} // namespace scribbet
