@@ -1,0 +1,24 @@
+#pragma once
+// The output file as a person (or an expectation) reads it: bytes in, UTF-8 text out.
+#include <string>
+#include <string_view>
+
+namespace tessaphon_host::session {
+
+// The whole file; false when it cannot be opened (missing, or no access). `path` is UTF-8.
+bool read_file_bytes(const std::string& path, std::string& bytes);
+
+struct decoded_text {
+    std::string text;         // UTF-8, without the byte-order mark
+    std::string_view encoding; // "UTF-8", "UTF-16LE" or "ANSI"
+};
+
+// Decides by the mark at the start, as the component does when it appends: EF BB BF is UTF-8,
+// FF FE is UTF-16LE, anything else the ANSI code page (Windows-1252). Bytes that do not decode
+// become U+FFFD, so a damaged file still shows.
+decoded_text decode_file_text(std::string_view bytes);
+
+// For a terminal: CR LF becomes LF.
+std::string terminal_lines(std::string_view text);
+
+} // namespace tessaphon_host::session

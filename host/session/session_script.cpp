@@ -1,0 +1,551 @@
+#include "session/session_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace tessaphon_host::session {
+namespace {
+
+struct known_setting {
+    std::string_view key;
+    bool is_text;
+};
+
+// The keys the component stores; a typo here would otherwise be saved and silently ignored.
+constexpr known_setting known_settings[] = {
+    {"write_txt", false},         {"write_onstop", false},      {"write_onstoptrack", false},
+    {"file_format", false},       {"append_text", false},       {"write_timer", false},
+    {"timer_setting", false},     {"write_onpause", false},     {"write_onunpause", false},
+    {"write_on_string_change", false}, {"on_init", false},      {"on_quit", false},
+    {"on_pre", false},            {"show_error", false},        {"smart_timer", false},
+    {"plugin_on", false},         {"on_vol_chg", false},        {"on_flow_change", false},
+    {"on_sac_change", false},     {"use_titleformat", false},   {"file_name", true},
+    {"format_string_new", true},  {"stopped_string", true},     {"app_sep", true},
+    {"quit_string", true},        {"last_file_written", true},
+};
+
+// Lowest volume the steps accept, in hundredths of a dB: the host's silence.
+constexpr std::int64_t lowest_volume = -10000;
+
+struct token {
+    std::string text;
+    bool quoted = false;
+};
+
+// Thrown inside the parser only, caught in parse_script: the message for the current line.
+struct line_error {
+    std::string message;
+};
+
+std::string quote(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+char escaped(char c)
+{
+    switch (c) {
+    case 'r': return '\r';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case '"': return '"';
+    case '\\': return '\\';
+    default: return 0;
+    }
+}
+
+// Splits one line into words and quoted texts. `code_end` receives where a comment starts.
+std::vector<token> split_line(std::string_view line, std::size_t& code_end)
+{
+    std::vector<token> tokens;
+    std::size_t i = 0;
+    code_end = line.size();
+    while (true) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size())
+            break;
+        if (line[i] == '#') {
+            code_end = i;
+            break;
+        }
+        token t;
+        if (line[i] == '"') {
+            t.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (i >= line.size())
+                        break;
+                    char e = escaped(line[i]);
+                    if (!e)
+                        throw line_error{"unknown escape '\\" + std::string(1, line[i]) +
+                                         "' (use \\r \\n \\t \\\" \\\\)"};
+                    t.text += e;
+                    ++i;
+                    continue;
+                }
+                t.text += c;
+            }
+            if (!closed)
+                throw line_error{"unterminated quoted text"};
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
+                throw line_error{"missing space after quoted text"};
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                if (line[i] == '"')
+                    throw line_error{"stray quote in " + quote(t.text + '"')};
+                t.text += line[i++];
+            }
+        }
+        tokens.push_back(std::move(t));
+    }
+    return tokens;
+}
+
+bool is_plain_number(std::string_view s, bool allow_fraction)
+{
+    std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            digits = true;
+        else if (s[i] == '.' && allow_fraction && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+// Reads the tokens of one line in order, with messages that say what was expected.
+class line_reader {
+public:
+    explicit line_reader(std::vector<token> tokens) : tokens_(std::move(tokens)) {}
+
+    const std::string& keyword() const { return tokens_[0].text; }
+    bool at_end() const { return next_ >= tokens_.size(); }
+    const token& peek() const { return tokens_[next_]; }
+
+    const token& take(std::string_view what)
+    {
+        if (at_end())
+            throw line_error{quote(keyword()) + " needs " + std::string(what)};
+        return tokens_[next_++];
+    }
+
+    std::string text(std::string_view what) { return take(what).text; }
+
+    std::string quoted_text(std::string_view what)
+    {
+        const token& t = take(what);
+        if (!t.quoted)
+            throw line_error{quote(keyword()) + " needs " + std::string(what) + " in quotes, got " + quote(t.text)};
+        return t.text;
+    }
+
+    std::int64_t whole(std::string_view what, std::int64_t low, std::int64_t high)
+    {
+        const token& t = take(what);
+        std::int64_t value = 0;
+        auto [end, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), value);
+        if (t.quoted || !is_plain_number(t.text, false) || ec != std::errc() || end != t.text.data() + t.text.size())
+            throw line_error{quote(keyword()) + " needs " + std::string(what) + " as a whole number, got " +
+                             quote(t.text)};
+        if (value < low || value > high)
+            throw line_error{std::string(what) + " must be from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", got " + t.text};
+        return value;
+    }
+
+    double decimal(std::string_view what, double low, double high)
+    {
+        const token& t = take(what);
+        double value = 0;
+        auto [end, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), value);
+        if (t.quoted || !is_plain_number(t.text, true) || ec != std::errc() || end != t.text.data() + t.text.size())
+            throw line_error{quote(keyword()) + " needs " + std::string(what) + " as a number, got " + quote(t.text)};
+        if (!(value >= low && value <= high))
+            throw line_error{std::string(what) + " must be from " + format_decimal(low) + " to " +
+                             format_decimal(high) + ", got " + t.text};
+        return value;
+    }
+
+    void finish()
+    {
+        if (!at_end())
+            throw line_error{"unexpected " + quote(peek().text) + " after " + quote(keyword())};
+    }
+
+private:
+    static std::string format_decimal(double v)
+    {
+        std::string s = std::to_string(v);
+        while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+            bool point = s.back() == '.';
+            s.pop_back();
+            if (point)
+                break;
+        }
+        return s;
+    }
+
+    std::vector<token> tokens_;
+    std::size_t next_ = 1;
+};
+
+enum class phase { setup, running, finished };
+
+class parser {
+public:
+    void parse_line(int number, std::string_view line)
+    {
+        std::size_t code_end = 0;
+        std::vector<token> tokens = split_line(line, code_end);
+        if (tokens.empty())
+            return;
+        if (tokens[0].quoted)
+            throw line_error{"a line starts with a step or a setting, not with quoted text"};
+        line_ = number;
+        source_ = trim(line.substr(0, code_end));
+        line_reader in(std::move(tokens));
+        dispatch(in);
+        in.finish();
+    }
+
+    script finish()
+    {
+        if (phase_ == phase::setup)
+            add(step_kind::start, 0, "start");
+        if (phase_ != phase::finished)
+            add(step_kind::quit, 0, "quit");
+        return std::move(result_);
+    }
+
+private:
+    struct step_rule {
+        std::string_view keyword;
+        void (parser::*handler)(line_reader&);
+    };
+    static const step_rule rules[];
+
+    static std::string trim(std::string_view s)
+    {
+        std::size_t b = s.find_first_not_of(" \t");
+        if (b == std::string_view::npos)
+            return {};
+        std::size_t e = s.find_last_not_of(" \t");
+        return std::string(s.substr(b, e - b + 1));
+    }
+
+    void dispatch(line_reader& in);
+
+    step& add(step_kind kind, int line, std::string source)
+    {
+        step s;
+        s.line = line;
+        s.source = std::move(source);
+        s.kind = kind;
+        result_.steps.push_back(std::move(s));
+        return result_.steps.back();
+    }
+    step& add(step_kind kind) { return add(kind, line_, source_); }
+
+    void need_setup(const line_reader& in)
+    {
+        if (phase_ != phase::setup)
+            throw line_error{quote(in.keyword()) + " must come before 'start'"};
+    }
+
+    // Player steps run between start and quit; after quit only looking is left.
+    void need_running(const line_reader& in)
+    {
+        if (phase_ == phase::setup)
+            throw line_error{quote(in.keyword()) + " comes after 'start'"};
+        if (phase_ == phase::finished)
+            throw line_error{quote(in.keyword()) + " after 'quit': only 'show' and expectations may follow"};
+    }
+
+    void need_started(const line_reader& in)
+    {
+        if (phase_ == phase::setup)
+            throw line_error{quote(in.keyword()) + " comes after 'start'"};
+    }
+
+    std::int64_t track_number(line_reader& in)
+    {
+        if (result_.tracks.empty())
+            throw line_error{quote(in.keyword()) + " needs a track: add a 'track' line before 'start'"};
+        return in.whole("a track number", 1, static_cast<std::int64_t>(result_.tracks.size()));
+    }
+
+    void on_set(line_reader& in)
+    {
+        need_setup(in);
+        setting_line s;
+        s.line = line_;
+        s.key = in.text("a setting name and a value");
+        if (!is_known_setting(s.key, &s.is_text))
+            throw line_error{"unknown setting " + quote(s.key)};
+        if (s.is_text)
+            s.text = in.text("a value");
+        else
+            s.number = static_cast<std::int32_t>(
+                in.whole("a value", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        result_.settings.push_back(std::move(s));
+    }
+
+    void on_track(line_reader& in)
+    {
+        need_setup(in);
+        track_line t;
+        t.line = line_;
+        t.path = in.quoted_text("a path");
+        if (t.path.empty())
+            throw line_error{"the track's path is empty"};
+        while (!in.at_end()) {
+            std::string field = in.take("a field").text;
+            if (field == "length")
+                t.length_seconds = in.decimal("a length in seconds", 0, 1e9);
+            else if (field == "artist" || field == "title" || field == "album")
+                t.tags.emplace_back(field, in.text("a value for " + quote(field)));
+            else if (field == "tag") {
+                std::string name = in.text("a tag name and a value");
+                if (name.empty())
+                    throw line_error{"the tag's name is empty"};
+                t.tags.emplace_back(std::move(name), in.text("a value for the tag"));
+            } else
+                throw line_error{"unknown track field " + quote(field) + " (length, artist, title, album, tag)"};
+        }
+        result_.tracks.push_back(std::move(t));
+    }
+
+    void on_start(line_reader& in)
+    {
+        if (phase_ != phase::setup)
+            throw line_error{"'start' given twice"};
+        add(step_kind::start);
+        phase_ = phase::running;
+        (void)in;
+    }
+
+    void on_quit(line_reader& in)
+    {
+        need_running(in);
+        add(step_kind::quit);
+        phase_ = phase::finished;
+    }
+
+    void on_play(line_reader& in)
+    {
+        need_running(in);
+        std::int64_t n = 0;
+        if (!in.at_end())
+            n = track_number(in);
+        else if (result_.tracks.empty())
+            throw line_error{"'play' needs a track: add a 'track' line before 'start'"};
+        add(step_kind::play).number = n;
+    }
+
+    void simple(line_reader& in, step_kind kind)
+    {
+        need_running(in);
+        add(kind);
+    }
+    void on_pause(line_reader& in) { simple(in, step_kind::pause); }
+    void on_unpause(line_reader& in) { simple(in, step_kind::unpause); }
+    void on_next(line_reader& in) { simple(in, step_kind::next); }
+    void on_stop(line_reader& in) { simple(in, step_kind::stop); }
+
+    void on_seek(line_reader& in)
+    {
+        need_running(in);
+        double s = in.decimal("a position in seconds", 0, 1e9);
+        add(step_kind::seek).seconds = s;
+    }
+
+    void on_volume(line_reader& in)
+    {
+        need_running(in);
+        std::int64_t hundredths = 0;
+        if (!in.at_end() && !in.peek().quoted && in.peek().text == "raw") {
+            in.take("raw");
+            hundredths = in.whole("a raw volume", lowest_volume, 0);
+        } else {
+            hundredths = std::llround(in.decimal("a volume in dB", lowest_volume / 100.0, 0) * 100);
+        }
+        add(step_kind::volume).number = hundredths;
+    }
+
+    // Host settings may be set up front as well as changed while playing.
+    void on_flow(line_reader& in)
+    {
+        if (phase_ == phase::finished)
+            need_running(in);
+        std::string order = in.text("a playback order, e.g. \"Random\"");
+        add(step_kind::flow).text = std::move(order);
+    }
+
+    void on_stop_after_current(line_reader& in)
+    {
+        if (phase_ == phase::finished)
+            need_running(in);
+        std::int64_t on = in.whole("0 or 1", std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max());
+        if (on != 0 && on != 1)
+            throw line_error{"'stop-after-current' takes 0 or 1, got " + std::to_string(on)};
+        add(step_kind::stop_after_current).number = on;
+    }
+
+    void on_edit_tag(line_reader& in)
+    {
+        need_running(in);
+        std::int64_t n = track_number(in);
+        std::string name = in.text("a tag name and a value");
+        if (name.empty())
+            throw line_error{"the tag's name is empty"};
+        std::string value = in.text("a value for the tag");
+        step& s = add(step_kind::edit_tag);
+        s.number = n;
+        s.text = std::move(name);
+        s.value = std::move(value);
+    }
+
+    void on_wait(line_reader& in)
+    {
+        need_running(in);
+        std::int64_t ms = in.whole("milliseconds", 0, std::numeric_limits<std::int32_t>::max());
+        add(step_kind::wait).number = ms;
+    }
+
+    void on_menu(line_reader& in)
+    {
+        need_running(in);
+        std::string path = in.text("a command path, e.g. \"Scribbet/Write text file now\"");
+        add(step_kind::menu).text = std::move(path);
+    }
+
+    void on_show(line_reader& in)
+    {
+        need_started(in);
+        add(step_kind::show);
+    }
+
+    void on_expect_file(line_reader& in)
+    {
+        need_started(in);
+        const token& first = in.take("the expected text");
+        if (!first.quoted && first.text == "contains") {
+            std::string piece = in.text("the text to look for");
+            add(step_kind::expect_file_contains).text = std::move(piece);
+        } else {
+            std::string whole = first.text;
+            add(step_kind::expect_file).text = std::move(whole);
+        }
+    }
+
+    void on_expect_no_file(line_reader& in)
+    {
+        need_started(in);
+        add(step_kind::expect_no_file);
+    }
+
+    void on_expect_console(line_reader& in)
+    {
+        need_started(in);
+        std::string piece = in.text("the text to look for");
+        add(step_kind::expect_console).text = std::move(piece);
+    }
+
+    script result_;
+    phase phase_ = phase::setup;
+    int line_ = 0;
+    std::string source_;
+};
+
+const parser::step_rule parser::rules[] = {
+    {"set", &parser::on_set},
+    {"track", &parser::on_track},
+    {"start", &parser::on_start},
+    {"play", &parser::on_play},
+    {"pause", &parser::on_pause},
+    {"unpause", &parser::on_unpause},
+    {"next", &parser::on_next},
+    {"stop", &parser::on_stop},
+    {"seek", &parser::on_seek},
+    {"volume", &parser::on_volume},
+    {"flow", &parser::on_flow},
+    {"stop-after-current", &parser::on_stop_after_current},
+    {"edit-tag", &parser::on_edit_tag},
+    {"wait", &parser::on_wait},
+    {"menu", &parser::on_menu},
+    {"show", &parser::on_show},
+    {"expect-file", &parser::on_expect_file},
+    {"expect-no-file", &parser::on_expect_no_file},
+    {"expect-console", &parser::on_expect_console},
+    {"quit", &parser::on_quit},
+};
+
+void parser::dispatch(line_reader& in)
+{
+    for (const step_rule& rule : rules) {
+        if (in.keyword() == rule.keyword) {
+            (this->*rule.handler)(in);
+            return;
+        }
+    }
+    throw line_error{"unknown step " + quote(in.keyword())};
+}
+
+} // namespace
+
+bool is_known_setting(std::string_view key, bool* is_text)
+{
+    for (const known_setting& s : known_settings) {
+        if (s.key == key) {
+            if (is_text)
+                *is_text = s.is_text;
+            return true;
+        }
+    }
+    return false;
+}
+
+parse_result parse_script(std::string_view text, std::string_view label)
+{
+    parse_result result;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    parser p;
+    int number = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++number;
+        try {
+            p.parse_line(number, line);
+        } catch (const line_error& e) {
+            result.error = std::string(label) + ":" + std::to_string(number) + ": " + e.message;
+            return result;
+        }
+        at = end + 1;
+    }
+    result.value = p.finish();
+    result.ok = true;
+    return result;
+}
+
+} // namespace tessaphon_host::session

@@ -1,0 +1,65 @@
+#include "session/file_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tessaphon_host::session {
+namespace {
+
+TEST(file_text, decodes_by_mark)
+{
+    struct known {
+        std::string bytes;
+        std::string text;
+        std::string_view encoding;
+    };
+    using namespace std::string_literals;
+    const known cases[] = {
+        {"", "", "ANSI"},
+        {"Caf\xE9 \x80 \x81 \x9F"s, "Café € \xC2\x81 Ÿ", "ANSI"},
+        {"\xEF\xBB\xBF" "Caf\xC3\xA9"s, "Café", "UTF-8"},
+        {"\xEF\xBB\xBF"s, "", "UTF-8"},
+        // Bad bytes, a truncated sequence, an overlong form and an encoded surrogate each show as U+FFFD.
+        {"\xEF\xBB\xBF" "a\xFF" "b\xC3"s, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", "UTF-8"},
+        {"\xEF\xBB\xBF\xC0\xAF\xED\xA0\x80"s, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "UTF-8"},
+        {"\xFF\xFE" "C\0a\0f\0\xE9\0"s, "Café", "UTF-16LE"},
+        {"\xFF\xFE\x3D\xD8\xB5\xDE"s, "\xF0\x9F\x9A\xB5", "UTF-16LE"}, // a surrogate pair
+        {"\xFF\xFE\x3D\xD8" "a\0"s, "\xEF\xBF\xBD" "a", "UTF-16LE"},   // a lone high surrogate
+        {"\xFF\xFE" "a\0b"s, "a\xEF\xBF\xBD", "UTF-16LE"},             // an odd last byte
+        {"\xFE\xFF\0a"s, "\xC3\xBE\xC3\xBF\0a"s, "ANSI"},              // big-endian is not recognised
+    };
+    for (const known& c : cases) {
+        decoded_text d = decode_file_text(c.bytes);
+        EXPECT_EQ(d.text, c.text) << c.text;
+        EXPECT_EQ(d.encoding, c.encoding) << c.text;
+    }
+}
+
+TEST(file_text, terminal_lines_drop_cr_before_lf_only)
+{
+    EXPECT_EQ(terminal_lines("a\r\nb\rc\n\r\n"), "a\nb\rc\n\n");
+}
+
+TEST(file_text, reads_whole_file_or_reports_missing)
+{
+    const std::string path = "file_text_test.bin";
+    std::string bytes(10000, 'x');
+    bytes[5000] = '\0';
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    std::string got = "stale";
+    ASSERT_TRUE(read_file_bytes(path, got));
+    EXPECT_EQ(got, bytes);
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(read_file_bytes(path, got));
+    EXPECT_TRUE(got.empty());
+}
+
+} // namespace
+} // namespace tessaphon_host::session

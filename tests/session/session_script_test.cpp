@@ -1,0 +1,180 @@
+#include "session/session_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaphon_host::session {
+namespace {
+
+parse_result parse(const std::string& text)
+{
+    return parse_script(text, "t.session");
+}
+
+// A session body with two tracks, so that steps naming a track have one.
+std::string with_tracks(const std::string& steps)
+{
+    return "track \"a.mp3\" length 10\ntrack \"b.mp3\" length 20\nstart\n" + steps;
+}
+
+TEST(session_script, reads_settings_tracks_and_steps)
+{
+    parse_result r = parse("# an evening\n"
+                           "\n"
+                           "set plugin_on 1   # main switch\n"
+                           "set file_name \"out.txt\"\n"
+                           "set write_timer -5\n"
+                           "set app_sep bare\n"
+                           "flow \"Random\"\n"
+                           "track \"C:\\\\music\\\\a.flac\" length 215.5 artist \"Lune\" title \"Café Olé\" album X "
+                           "tag \"date\" \"1999\"\n"
+                           "start\n"
+                           "play 1\n"
+                           "volume -6.5\n"
+                           "volume raw -650\n"
+                           "edit-tag 1 title \"New\"\n"
+                           "wait 1500\n"
+                           "quit\n"
+                           "expect-file contains \"New\"\n"
+                           "expect-file \"contains\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const script& s = r.value;
+
+    ASSERT_EQ(s.settings.size(), 4u);
+    EXPECT_EQ(s.settings[0].key, "plugin_on");
+    EXPECT_FALSE(s.settings[0].is_text);
+    EXPECT_EQ(s.settings[0].number, 1);
+    EXPECT_EQ(s.settings[0].line, 3);
+    EXPECT_TRUE(s.settings[1].is_text);
+    EXPECT_EQ(s.settings[1].text, "out.txt");
+    EXPECT_EQ(s.settings[2].number, -5);
+    EXPECT_EQ(s.settings[3].text, "bare");
+
+    ASSERT_EQ(s.tracks.size(), 1u);
+    EXPECT_EQ(s.tracks[0].path, "C:\\music\\a.flac");
+    EXPECT_DOUBLE_EQ(s.tracks[0].length_seconds, 215.5);
+    using tag = std::pair<std::string, std::string>;
+    EXPECT_EQ(s.tracks[0].tags, (std::vector<tag>{{"artist", "Lune"},
+                                                  {"title", "Café Olé"},
+                                                  {"album", "X"},
+                                                  {"date", "1999"}}));
+
+    ASSERT_EQ(s.steps.size(), 10u);
+    EXPECT_EQ(s.steps[0].kind, step_kind::flow);
+    EXPECT_EQ(s.steps[0].text, "Random");
+    EXPECT_EQ(s.steps[1].kind, step_kind::start);
+    EXPECT_EQ(s.steps[2].kind, step_kind::play);
+    EXPECT_EQ(s.steps[2].number, 1);
+    EXPECT_EQ(s.steps[3].number, -650);
+    EXPECT_EQ(s.steps[4].number, -650);
+    EXPECT_EQ(s.steps[5].kind, step_kind::edit_tag);
+    EXPECT_EQ(s.steps[5].text, "title");
+    EXPECT_EQ(s.steps[5].value, "New");
+    EXPECT_EQ(s.steps[6].number, 1500);
+    EXPECT_EQ(s.steps[6].line, 14);
+    EXPECT_EQ(s.steps[6].source, "wait 1500");
+    EXPECT_EQ(s.steps[7].kind, step_kind::quit);
+    EXPECT_EQ(s.steps[8].kind, step_kind::expect_file_contains);
+    EXPECT_EQ(s.steps[8].text, "New");
+    EXPECT_EQ(s.steps[9].kind, step_kind::expect_file); // quoted: the text itself, not the keyword
+    EXPECT_EQ(s.steps[9].text, "contains");
+}
+
+TEST(session_script, escapes_in_quoted_text)
+{
+    parse_result r = parse("set format_string_new \"a\\r\\nb\\tc \\\"q\\\" \\\\ # not a comment\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value.settings[0].text, "a\r\nb\tc \"q\" \\ # not a comment");
+}
+
+TEST(session_script, start_and_quit_are_implied)
+{
+    parse_result only_setup = parse("set plugin_on 1\n");
+    ASSERT_TRUE(only_setup.ok) << only_setup.error;
+    ASSERT_EQ(only_setup.value.steps.size(), 2u);
+    EXPECT_EQ(only_setup.value.steps[0].kind, step_kind::start);
+    EXPECT_EQ(only_setup.value.steps[1].kind, step_kind::quit);
+    EXPECT_EQ(only_setup.value.steps[1].line, 0);
+
+    parse_result no_quit = parse(with_tracks("play\nwait 10\n"));
+    ASSERT_TRUE(no_quit.ok) << no_quit.error;
+    EXPECT_EQ(no_quit.value.steps.back().kind, step_kind::quit);
+    EXPECT_EQ(no_quit.value.steps[1].number, 0); // play without a number
+}
+
+TEST(session_script, windows_line_ends_and_mark_are_accepted)
+{
+    parse_result r = parse("\xEF\xBB\xBFset plugin_on 1\r\nset file_name \"x\"\r\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.value.settings.size(), 2u);
+    EXPECT_EQ(r.value.settings[1].text, "x");
+}
+
+TEST(session_script, errors_name_the_line)
+{
+    struct bad {
+        std::string text;
+        std::string error;
+    };
+    const bad cases[] = {
+        {with_tracks("paly\n"), "t.session:4: unknown step 'paly'"},
+        {"set plugin_onn 1\n", "t.session:1: unknown setting 'plugin_onn'"},
+        {"set plugin_on yes\n", "t.session:1: 'set' needs a value as a whole number, got 'yes'"},
+        {"set plugin_on \"1\"\n", "t.session:1: 'set' needs a value as a whole number, got '1'"},
+        {"set write_timer 99999999999\n", "t.session:1: a value must be from -2147483648 to 2147483647, got 99999999999"},
+        {"set plugin_on\n", "t.session:1: 'set' needs a value"},
+        {"set plugin_on 1 2\n", "t.session:1: unexpected '2' after 'set'"},
+        {"\n\nset file_name \"open\n", "t.session:3: unterminated quoted text"},
+        {"set file_name \"a\\qb\"\n", "t.session:1: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\)"},
+        {"set file_name \"a\"b\n", "t.session:1: missing space after quoted text"},
+        {"set file_name a\"b\"\n", "t.session:1: stray quote in 'a\"'"},
+        {"\"start\"\n", "t.session:1: a line starts with a step or a setting, not with quoted text"},
+        {"track a.mp3\n", "t.session:1: 'track' needs a path in quotes, got 'a.mp3'"},
+        {"track \"\"\n", "t.session:1: the track's path is empty"},
+        {"track \"a\" length -1\n", "t.session:1: a length in seconds must be from 0 to 1000000000, got -1"},
+        {"track \"a\" length 1e3\n", "t.session:1: 'track' needs a length in seconds as a number, got '1e3'"},
+        {"track \"a\" year 1999\n", "t.session:1: unknown track field 'year' (length, artist, title, album, tag)"},
+        {"track \"a\" tag \"date\"\n", "t.session:1: 'track' needs a value for the tag"},
+        {"play\n", "t.session:1: 'play' comes after 'start'"},
+        {"start\nplay\n", "t.session:2: 'play' needs a track: add a 'track' line before 'start'"},
+        {with_tracks("play 3\n"), "t.session:4: a track number must be from 1 to 2, got 3"},
+        {with_tracks("play 0\n"), "t.session:4: a track number must be from 1 to 2, got 0"},
+        {with_tracks("set plugin_on 1\n"), "t.session:4: 'set' must come before 'start'"},
+        {with_tracks("track \"c\"\n"), "t.session:4: 'track' must come before 'start'"},
+        {with_tracks("start\n"), "t.session:4: 'start' given twice"},
+        {with_tracks("quit\nplay\n"), "t.session:5: 'play' after 'quit': only 'show' and expectations may follow"},
+        {with_tracks("quit\nquit\n"), "t.session:5: 'quit' after 'quit': only 'show' and expectations may follow"},
+        {"expect-file \"x\"\n", "t.session:1: 'expect-file' comes after 'start'"},
+        {with_tracks("wait\n"), "t.session:4: 'wait' needs milliseconds"},
+        {with_tracks("wait -1\n"), "t.session:4: milliseconds must be from 0 to 2147483647, got -1"},
+        {with_tracks("wait 1.5\n"), "t.session:4: 'wait' needs milliseconds as a whole number, got '1.5'"},
+        {with_tracks("seek x\n"), "t.session:4: 'seek' needs a position in seconds as a number, got 'x'"},
+        {with_tracks("volume 3\n"), "t.session:4: a volume in dB must be from -100 to 0, got 3"},
+        {with_tracks("volume raw -10001\n"), "t.session:4: a raw volume must be from -10000 to 0, got -10001"},
+        {with_tracks("volume raw\n"), "t.session:4: 'volume' needs a raw volume"},
+        {with_tracks("stop-after-current 2\n"), "t.session:4: 'stop-after-current' takes 0 or 1, got 2"},
+        {with_tracks("edit-tag 1 \"title\"\n"), "t.session:4: 'edit-tag' needs a value for the tag"},
+        {with_tracks("edit-tag 1 \"\" \"x\"\n"), "t.session:4: the tag's name is empty"},
+        {with_tracks("pause now\n"), "t.session:4: unexpected 'now' after 'pause'"},
+        {with_tracks("expect-file contains\n"), "t.session:4: 'expect-file' needs the text to look for"},
+        {with_tracks("menu\n"), "t.session:4: 'menu' needs a command path, e.g. \"Scribbet/Write text file now\""},
+    };
+    for (const bad& c : cases) {
+        parse_result r = parse(c.text);
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.error, c.error) << c.text;
+    }
+}
+
+TEST(session_script, first_error_wins_and_nothing_is_returned)
+{
+    parse_result r = parse("set plugin_on 1\nbogus\nalso bogus\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "t.session:2: unknown step 'bogus'");
+    EXPECT_TRUE(r.value.settings.empty());
+    EXPECT_TRUE(r.value.steps.empty());
+}
+
+} // namespace
+} // namespace tessaphon_host::session
