@@ -1,0 +1,51 @@
+// The component's 26 settings, defined as the component defines them, for tests that link the
+// settings library alone.
+#include "settings/settings.h"
+
+namespace scribbet {
+
+namespace settings {
+
+const char default_format_string_new[] =
+    "//This is the default string. Remember this string uses titleformatting, and $char(13)$char(10) forces a new "
+    "line, and also that the quit string doesnt not use titleformatting, it is just normal text. See help for a list "
+    "of special fields.\r\n\r\n$if(%_is_paused%,Paused,Now "
+    "Playing):$char(13)$char(10)\r\n[%artist%]$char(13)$char(10)\r\n[%title%]$char(13)$char(10)\r\n[%album%]";
+const char default_stopped_string[] =
+    "//This is a example of a more complex stop string. You do not have to use %_stop_reason%, you can just use a "
+    "normal string or turn off titleformatting here if desired.\r\n\r\n$select(%_stop_reason%,Stopped.,Stopped "
+    "'('end of playlist')',Track info pending...,Stopped.)";
+
+setting_int write_txt{"write_txt", 1};
+setting_int write_onstop{"write_onstop", 1};
+setting_int write_onstoptrack{"write_onstoptrack", 1};
+setting_int file_format{"file_format", 0};
+setting_int append_text{"append_text", 0};
+setting_int write_timer{"write_timer", 1000};
+setting_int timer_setting{"timer_setting", 0};
+setting_int write_onpause{"write_onpause", 1};
+setting_int write_onunpause{"write_onunpause", 1};
+setting_int write_on_string_change{"write_on_string_change", 1};
+setting_int on_init{"on_init", 1};
+setting_int on_quit{"on_quit", 1};
+setting_int on_pre{"on_pre", 1};
+setting_int show_error{"show_error", 1};
+setting_int smart_timer{"smart_timer", 0};
+setting_int plugin_on{"plugin_on", 0};
+setting_int on_vol_chg{"on_vol_chg", 0};
+setting_int on_flow_change{"on_flow_change", 0};
+setting_int on_sac_change{"on_sac_change", 0};
+setting_int use_titleformat{"use_titleformat", 1};
+setting_text file_name{"file_name", "c:\\nowplaying.txt"};
+setting_text format_string_new{"format_string_new", default_format_string_new};
+setting_text stopped_string{"stopped_string", default_stopped_string};
+setting_text app_sep{"app_sep", "\r\n"};
+setting_text quit_string{"quit_string", "tessaphon not running."};
+setting_text last_file_written{"last_file_written", ""};
+
+static_assert(sizeof(default_format_string_new) - 1 == 368, "default playing script is 368 bytes");
+static_assert(sizeof(default_stopped_string) - 1 == 264, "default stopped script is 264 bytes");
+
+} // namespace settings
+
+} // namespace scribbet
