@@ -13,10 +13,12 @@ setting* registry_head = nullptr;
 
 } // namespace
 
-setting* settings_registry() { return registry_head; }
+setting* settings_registry()
+{
+    return registry_head;
+}
 
-setting::setting(const char* key)
-    : name_(platform::duplicate_text(key != nullptr ? key : "")), next_(registry_head)
+setting::setting(const char* key) : name_(platform::duplicate_text(key != nullptr ? key : "")), next_(registry_head)
 {
     registry_head = this;
 }
@@ -90,7 +92,10 @@ setting_text::setting_text(const char* key, const char* default_text)
     value_.assign(default_text, no_limit);
 }
 
-setting_text::~setting_text() { std::free(default_); }
+setting_text::~setting_text()
+{
+    std::free(default_);
+}
 
 void setting_text::write_value(byte_sink& sink)
 {

@@ -135,7 +135,7 @@ std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint
 std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint32_t limit)
 {
     std::uint32_t n = bounded_length(source, limit);
-    // The caller's room is one unit per byte read plus one: the system may use all but the zero's.
+    // The caller has one unit per byte read plus one for the zero: the system gets all but that one.
     int written = 0;
     if (n > 0 && n <= 0x7FFFFFFF)
         written = platform::ansi_to_wide(source, static_cast<int>(n), destination, static_cast<int>(n));
@@ -222,7 +222,10 @@ int utf8_compare_nocase(const char* a, const char* b)
     }
 }
 
-wide_copy::~wide_copy() { std::free(units_); }
+wide_copy::~wide_copy()
+{
+    std::free(units_);
+}
 
 namespace {
 

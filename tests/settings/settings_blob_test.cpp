@@ -1,6 +1,6 @@
-#include "settings/settings_blob.h"
 #include "settings/setting.h"
 #include "settings/settings.h"
+#include "settings/settings_blob.h"
 
 #include <gtest/gtest.h>
 
@@ -191,20 +191,18 @@ TEST_F(settings_blob, load_stops_at_damaged_records)
         {"key length past the end", plugin_on_1 + le32(0x7FFFFFFF) + "write_timer", 1, 1000, "c:\\nowplaying.txt"},
         {"key length most negative", le32(INT32_MIN) + plugin_on_1, 0, 1000, "c:\\nowplaying.txt"},
         {"key without data length", plugin_on_1 + le32(11) + "write_timer" + "\x04", 1, 1000, "c:\\nowplaying.txt"},
-        {"data length -1", plugin_on_1 + le32(11) + "write_timer" + le32(-1) + le32(5), 1, 1000,
-         "c:\\nowplaying.txt"},
+        {"data length -1", plugin_on_1 + le32(11) + "write_timer" + le32(-1) + le32(5), 1, 1000, "c:\\nowplaying.txt"},
         {"data length past the end", le32(11) + "write_timer" + le32(0x7FFFFFFF) + le32(5) + plugin_on_1, 0, 1000,
          "c:\\nowplaying.txt"},
-        {"last data 1 byte short", plugin_on_1 + timer_5.substr(0, timer_5.size() - 1), 1, 1000,
-         "c:\\nowplaying.txt"},
+        {"last data 1 byte short", plugin_on_1 + timer_5.substr(0, timer_5.size() - 1), 1, 1000, "c:\\nowplaying.txt"},
         {"text emptied by D = 0", record("file_name", "") + plugin_on_1, 1, 1000, ""},
         {"integer D = 0 ignored", record("write_timer", "") + plugin_on_1, 1, 1000, "c:\\nowplaying.txt"},
         {"integer D = 3 and 5 ignored",
          record("write_timer", std::string("\x05\0\0", 3)) + record("write_timer", std::string("\x05\0\0\0\0", 5)) +
              plugin_on_1,
          1, 1000, "c:\\nowplaying.txt"},
-        {"unknown and upper-case keys passed over", record("WRITE_TIMER", le32(5)) + record("nonsense", "x") + plugin_on_1,
-         1, 1000, "c:\\nowplaying.txt"},
+        {"unknown and upper-case keys passed over",
+         record("WRITE_TIMER", le32(5)) + record("nonsense", "x") + plugin_on_1, 1, 1000, "c:\\nowplaying.txt"},
         {"key ends at its zero", record(std::string("write_timer\0xy", 14), le32(5)), 0, 5, "c:\\nowplaying.txt"},
         {"later duplicate wins", plugin_on_1 + record("plugin_on", le32(0)) + record("plugin_on", le32(3)), 3, 1000,
          "c:\\nowplaying.txt"},

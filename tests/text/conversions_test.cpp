@@ -19,7 +19,10 @@ std::unique_ptr<char[]> exact_copy(const std::string& bytes)
     return copy;
 }
 
-std::u16string units_of(const char16_t* text) { return text; }
+std::u16string units_of(const char16_t* text)
+{
+    return text;
+}
 
 TEST(utf8_decode, sequences)
 {
@@ -37,7 +40,7 @@ TEST(utf8_decode, sequences)
         {"\xF8\x88\x80\x80\x80", 6, 5, 0x200000},
         {"\xFD\xBF\xBF\xBF\xBF\xBF", 6, 6, 0x7FFFFFFF},
         {"\xFD\xBF\xBF\xBF\xBF\xBF", 0xFFFFFFFFu, 6, 0x7FFFFFFF},
-        {"\xED\xA0\x80", 6, 3, 0xD800},     // surrogates pass
+        {"\xED\xA0\x80", 6, 3, 0xD800},       // surrogates pass
         {"\xF4\x90\x80\x80", 6, 4, 0x110000}, // so does the range past U+10FFFF
         {std::string("\0", 1), 6, 0, 0},
         {"\xC0\x80", 6, 0, 0},
@@ -244,11 +247,14 @@ TEST(utf8_compare_nocase, orders_texts)
         {"CORE/Stop after current", "core/stop AFTER current", 0},
         {"ab", "abc", -1},
         {"abc", "ab", 1},
-        {"Z", "a", 1}, // compared after lowering
+        {"Z", "a", 1},  // compared after lowering
         {"[", "a", -1}, // only letters are lowered
         {"a\x80x", "a\x80y", 0},
         {"\xC3\xA9", "e", 1},
-        {"\xC3\xA9", "\xC3\xA9" "a", -1},
+        {"\xC3\xA9",
+         "\xC3\xA9"
+         "a",
+         -1},
         {"\xF0\x90\x81\x81", "a", 1}, // U+10041 is not cut down to "A"
         {nullptr, "", 0},
         {nullptr, nullptr, 0},

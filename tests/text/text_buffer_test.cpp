@@ -144,8 +144,8 @@ TEST(mem_block, power_of_two_capacities)
         if (r.start != 0)
             block.set_size(r.start);
         block.set_size(r.request);
-        EXPECT_EQ(block.capacity, r.capacity) << "mode " << static_cast<int>(r.mode) << ", " << r.start << " -> "
-                                              << r.request;
+        EXPECT_EQ(block.capacity, r.capacity)
+            << "mode " << static_cast<int>(r.mode) << ", " << r.start << " -> " << r.request;
         EXPECT_EQ(block.size, r.request);
     }
 }
