@@ -1,1 +1,177 @@
-// placeholder: written by its owner
+// The help window: one read-only text box that keeps filling the window as it is resized. It
+// exists at most once, is owned by the host's main window and is registered with the host's
+// dialog trackers while it exists, so that the host's message loop gives it keyboard navigation.
+#include "ui/help_window.h"
+
+#include "frame/component.h"
+#include "frame/host_lookup.h"
+#include "frame/utf8api.h"
+#include "ui/resource.h"
+
+namespace scribbet {
+
+const char help_text[] =
+    "Titleformatting: you can use $char(13)$char(10) for new lines if you need them (see titleformatting help for more "
+    "on titleformatting). You can make the stop string use titleformatting, the point being to gain access to special "
+    "fields like %_playback_order_state%. Quit string does not use titleformatting\r\n"
+    "\r\n"
+    "If using append, you can have each entry start a new line, just press return in the separator box. Note: you may "
+    "find %_system_time% and %_system_date% useful. Also, the file encoding will be locked until you clear the text "
+    "file or turn off append and rewrite the file.\r\n"
+    "\r\n"
+    "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
+    "option, the file will only actually be written, if the data that willl be written is different from what was "
+    "written last time. It is recommended to use the timer if your you need the file to be updated at times other than "
+    "the events (e.g. for %_time_elapsed%) If using the timer with setting under 2000ms, and you are reading the text "
+    "file with Samurize, tick samurize's option 'Force update everytime' to make it read the text file if it is "
+    "modified at intervals less than 2 seconds and the file size doesn't change. The lower limit for the timer is "
+    "100ms, upper limit is 999999999ms.\r\n"
+    "\r\n"
+    "Note: plugin assumes a state of stopped on startup.\r\n"
+    "\r\n"
+    "Special fields available :\r\n"
+    " - %_playlist_total%\r\n"
+    " - %_playback_order_state%\r\n"
+    " - %_system_date%\r\n"
+    " - %_system_time%\r\n"
+    " - %_stop_after_current_state%\r\n"
+    " - %_volume%\r\n"
+    " - %_volume_raw%\r\n"
+    "\r\n"
+    "Special fields (playback only) :\r\n"
+    " - %_is_paused%\r\n"
+    " - %_playlist_number%\r\n"
+    " - %_time_elapsed%\r\n"
+    " - %_time_elapsed_seconds%\r\n"
+    " - %_time_remaining%\r\n"
+    " - %_time_remaining_seconds%\r\n"
+    " - %_time_total%\r\n"
+    " - %_time_total_seconds%\r\n"
+    "\r\n"
+    "Note: %_system_time% and %_system_date% use system date formatting (see control panel>regional options)\r\n"
+    "\r\n"
+    "Special fields (stopped only) :\r\n"
+    " - %_stop_reason% - recommended to be used with $select(), explanation:\r\n"
+    "\t1 = user requested stop\r\n"
+    "\t2 = no more files to play\r\n"
+    "\t3 = new track requested to be played\r\n"
+    "\t4 = tessaphon just started\r\n"
+    "\r\n"
+    "Plus all generic special fields are available (up-to-date list in titleformatting help) :\r\n"
+    " - %_path%\r\n"
+    " - %_path_raw%\r\n"
+    " - %_filename%\r\n"
+    " - %_filename_ext%\r\n"
+    " - %_directoryname%\r\n"
+    " - %_subsong%\r\n"
+    " - %_tessaphon_version%\r\n"
+    " - %_length%\r\n"
+    " - %_length_seconds%";
+
+#ifdef _WIN32
+
+namespace {
+
+HWND help_window = nullptr;
+// Taken at each creation: the box keeps its distance to the client edges from these.
+RECT help_client_rect{};
+RECT help_edit_rect{};
+
+// The control's rectangle in the dialog's client coordinates.
+RECT get_control_rect(HWND dialog, int id)
+{
+    RECT rect{};
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Grows or shrinks the control, in place, by as much as the client area has changed since the
+// two initial rectangles were taken. No minimum: a window smaller than at first shrinks the box.
+void fit_control_to_client(HWND dialog, int id, const RECT& initial_control, const RECT& initial_client)
+{
+    RECT current{};
+    GetClientRect(dialog, &current);
+    int width = (initial_control.right - initial_control.left) + (current.right - initial_client.right);
+    int height = (initial_control.bottom - initial_control.top) + (current.bottom - initial_client.bottom);
+    SetWindowPos(GetDlgItem(dialog, id), nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+INT_PTR on_init_dialog(HWND window)
+{
+    if (help_window != nullptr) {
+        // Only one help window may exist; the new one is ended before anything knows of it.
+        EndDialog(window, 0);
+        return 0;
+    }
+    track_dialog(window, true);
+    help_window = window;
+    uSetDlgItemText(window, IDC_HELP_TEXT, help_text);
+    GetClientRect(window, &help_client_rect);
+    help_edit_rect = get_control_rect(window, IDC_HELP_TEXT);
+    // Let the system focus the first control.
+    return 1;
+}
+
+INT_PTR on_size(HWND window)
+{
+    fit_control_to_client(window, IDC_HELP_TEXT, help_edit_rect, help_client_rect);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE);
+    return 0;
+}
+
+INT_PTR on_close(HWND window)
+{
+    DestroyWindow(window);
+    if (window == help_window)
+        help_window = nullptr;
+    track_dialog(window, false);
+    return 0;
+}
+
+// No command handling: Escape and Return do nothing; only closing the window ends it.
+INT_PTR CALLBACK help_dialog_proc(HWND window, UINT message, WPARAM, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return on_init_dialog(window);
+    case WM_SIZE:
+        return on_size(window);
+    case WM_CLOSE:
+        return on_close(window);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+tessaphon::window create_component_dialog(std::uint32_t template_id, tessaphon::window parent, dialog_proc proc,
+                                          dialog_param param)
+{
+    return uCreateDialog(module_instance(), template_id, parent, proc, param);
+}
+
+void show_help_window()
+{
+    if (help_window != nullptr) {
+        ShowWindow(help_window, SW_SHOW);
+        SetForegroundWindow(help_window);
+        return;
+    }
+    // The initialisation keeps the handle; a failure leaves none, and the next press tries again.
+    create_component_dialog(IDD_HELP_WINDOW, main_window(), help_dialog_proc, 0);
+}
+
+#else
+
+tessaphon::window create_component_dialog(std::uint32_t, tessaphon::window, dialog_proc, dialog_param)
+{
+    return nullptr;
+}
+
+void show_help_window() {}
+
+#endif
+
+} // namespace scribbet

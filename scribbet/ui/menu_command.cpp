@@ -1,1 +1,49 @@
-// placeholder: written by its owner
+#include "ui/menu_command.h"
+
+#include "engine/update_cycle.h"
+
+namespace scribbet {
+
+const char* single_command_list::command_path_at(std::int32_t index) noexcept
+{
+    return index == 0 ? single_command_path() : nullptr;
+}
+
+bool single_command_list::copy_command_path(std::int32_t index, void*, tessaphon::text_buffer* out, void*) noexcept
+{
+    if (index < 0 || index >= command_count())
+        return false;
+    const char* path = command_path_at(index);
+    if (path == nullptr || out == nullptr)
+        return false;
+    out->set(path, tessaphon::no_limit);
+    return true;
+}
+
+void single_command_list::run_command(std::int32_t index, void*, void*) noexcept
+{
+    run_command_at(index);
+}
+
+bool single_command_list::command_flag(std::int32_t index, void*, void*) noexcept
+{
+    return command_flag_at(index);
+}
+
+void single_command_list::run_command_at(std::int32_t index) noexcept
+{
+    if (index == 0)
+        run_single_command();
+}
+
+bool single_command_list::command_flag_at(std::int32_t index) noexcept
+{
+    return index == 0 ? single_command_flag() : false;
+}
+
+void menu_command_object::run_single_command() noexcept
+{
+    refresh_output(0);
+}
+
+} // namespace scribbet

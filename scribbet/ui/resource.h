@@ -1,0 +1,45 @@
+// Dialog templates and control ids of the component's resources. Plain macros: the resource
+// compiler reads this file too.
+#pragma once
+
+// Templates.
+#define IDD_PREFS_PAGE 102
+#define IDD_HELP_WINDOW 152
+
+// Preferences page: check boxes, each bound to one integer setting.
+#define IDC_WRITE_TXT 1017
+#define IDC_ON_INIT 1018
+#define IDC_ON_QUIT 1019
+#define IDC_ON_PRE 1020
+#define IDC_ON_VOL_CHG 1023
+#define IDC_ON_FLOW_CHANGE 1024
+#define IDC_WRITE_ONSTOP 1025
+#define IDC_WRITE_ONPAUSE 1027
+#define IDC_WRITE_ONSTOPTRACK 1030
+#define IDC_TIMER_SETTING 1033
+#define IDC_WRITE_ON_STRING_CHANGE 1034
+#define IDC_WRITE_ONUNPAUSE 1039
+#define IDC_ON_SAC_CHANGE 1041
+#define IDC_SMART_TIMER 1044
+#define IDC_PLUGIN_ON 1045
+#define IDC_USE_TITLEFORMAT 1046
+
+// Preferences page: boxes and lists.
+#define IDC_PATH_BOX 1006
+#define IDC_SCRIPT_BOX 1021
+#define IDC_ENCODING_LIST 1029
+#define IDC_SEPARATOR_BOX 1031
+#define IDC_TIMER_BOX 1036
+#define IDC_SCRIPT_TABS 1037
+#define IDC_WRITE_MODE_LIST 1043
+
+// Preferences page: buttons.
+#define IDC_WRITE_NOW 1022
+#define IDC_OPEN_FILE 1026
+#define IDC_CLEAR_FILE 1032
+#define IDC_RESET 1038
+#define IDC_SHOW_HELP 1040
+#define IDC_BROWSE 1042
+
+// Help window: its one text box (the same number as the main switch on the page).
+#define IDC_HELP_TEXT 1045
