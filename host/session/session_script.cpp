@@ -1,9 +1,13 @@
 #include "session/session_script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#include "core/host_app.h"
 
 namespace tessaphon_host::session {
 namespace {
@@ -26,6 +30,10 @@ constexpr known_setting known_settings[] = {
     {"quit_string", true},        {"last_file_written", true},
 };
 
+// The playback orders the player knows; anything else would only fail once the session is running.
+constexpr const char* playback_orders[] = {flow_default, flow_repeat_playlist, flow_repeat_track, flow_random,
+                                           flow_shuffle};
+
 // Lowest volume the steps accept, in hundredths of a dB: the host's silence.
 constexpr std::int64_t lowest_volume = -10000;
 
@@ -34,9 +42,11 @@ struct token {
     bool quoted = false;
 };
 
-// Thrown inside the parser only, caught in parse_script: the message for the current line.
+// Thrown inside the parser only, caught in parse_script: the message, and the line it is about when
+// that is not the first line of the step.
 struct line_error {
     std::string message;
+    int line = 0;
 };
 
 std::string quote(std::string_view text)
@@ -56,60 +66,136 @@ char escaped(char c)
     }
 }
 
-// Splits one line into words and quoted texts. `code_end` receives where a comment starts.
-std::vector<token> split_line(std::string_view line, std::size_t& code_end)
-{
+// One step or setting: usually one line of the file, more when a quoted text goes on past a
+// backslash at the end of a line.
+struct logical_line {
+    int first_line = 0;
+    std::string source; // its first line, trimmed, without comment or continuation
     std::vector<token> tokens;
-    std::size_t i = 0;
-    code_end = line.size();
-    while (true) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        if (i >= line.size())
-            break;
-        if (line[i] == '#') {
-            code_end = i;
-            break;
-        }
-        token t;
-        if (line[i] == '"') {
-            t.quoted = true;
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\') {
-                    if (i >= line.size())
-                        break;
-                    char e = escaped(line[i]);
-                    if (!e)
-                        throw line_error{"unknown escape '\\" + std::string(1, line[i]) +
-                                         "' (use \\r \\n \\t \\\" \\\\)"};
-                    t.text += e;
-                    ++i;
-                    continue;
-                }
-                t.text += c;
+};
+
+// Cuts the file into logical lines of words and quoted texts.
+class lexer {
+public:
+    explicit lexer(std::string_view text) : text_(text) {}
+
+    bool next(logical_line& out)
+    {
+        if (done_)
+            return false;
+        out = logical_line{};
+        out.first_line = ++line_;
+        const std::size_t begin = pos_;
+        std::size_t first_end = std::string_view::npos;
+        auto end_first = [&](std::size_t at) {
+            if (first_end == std::string_view::npos)
+                first_end = at;
+        };
+        while (true) {
+            while (pos_ < text_.size() && is_blank(text_[pos_]))
+                ++pos_;
+            if (pos_ >= text_.size()) {
+                done_ = true;
+                end_first(pos_);
+                break;
             }
-            if (!closed)
-                throw line_error{"unterminated quoted text"};
-            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
-                throw line_error{"missing space after quoted text"};
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-                if (line[i] == '"')
-                    throw line_error{"stray quote in " + quote(t.text + '"')};
-                t.text += line[i++];
+            if (line_end_length(pos_) > 0) {
+                end_first(pos_);
+                pos_ += line_end_length(pos_);
+                break;
             }
+            if (text_[pos_] == '#') {
+                end_first(pos_);
+                while (pos_ < text_.size() && line_end_length(pos_) == 0)
+                    ++pos_;
+                continue;
+            }
+            if (text_[pos_] == '"')
+                out.tokens.push_back(quoted(end_first));
+            else
+                out.tokens.push_back(bare());
         }
-        tokens.push_back(std::move(t));
+        std::string_view first = text_.substr(begin, first_end - begin);
+        std::size_t b = first.find_first_not_of(" \t\r");
+        std::size_t e = first.find_last_not_of(" \t\r");
+        if (b != std::string_view::npos)
+            out.source = std::string(first.substr(b, e - b + 1));
+        return true;
     }
-    return tokens;
-}
+
+private:
+    // A lone CR counts as a blank; CR LF and LF end a line.
+    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+    std::size_t line_end_length(std::size_t at) const
+    {
+        if (at < text_.size() && text_[at] == '\n')
+            return 1;
+        if (at + 1 < text_.size() && text_[at] == '\r' && text_[at + 1] == '\n')
+            return 2;
+        return 0;
+    }
+
+    bool at_token_end() const
+    {
+        return pos_ >= text_.size() || is_blank(text_[pos_]) || text_[pos_] == '#' || line_end_length(pos_) > 0;
+    }
+
+    template <typename end_first_line>
+    token quoted(end_first_line& end_first)
+    {
+        token t;
+        t.quoted = true;
+        const int opened = line_;
+        ++pos_;
+        while (true) {
+            if (pos_ >= text_.size() || line_end_length(pos_) > 0)
+                throw line_error{"unterminated quoted text (end a line with \\ to go on)", opened};
+            char c = text_[pos_++];
+            if (c == '"')
+                break;
+            if (c != '\\') {
+                t.text += c;
+                continue;
+            }
+            if (std::size_t n = line_end_length(pos_)) {
+                // Continued on the next line; its indentation is layout, not text.
+                end_first(pos_ - 1);
+                pos_ += n;
+                ++line_;
+                while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
+                    ++pos_;
+                continue;
+            }
+            char e = pos_ < text_.size() ? escaped(text_[pos_]) : 0;
+            if (!e)
+                throw line_error{"unknown escape '\\" + std::string(text_.substr(pos_, 1)) +
+                                     "' (use \\r \\n \\t \\\" \\\\, or \\ at the end of a line)",
+                                 line_};
+            t.text += e;
+            ++pos_;
+        }
+        if (!at_token_end())
+            throw line_error{"missing space after quoted text", line_};
+        return t;
+    }
+
+    token bare()
+    {
+        token t;
+        while (!at_token_end() || (pos_ < text_.size() && text_[pos_] == '#')) {
+            if (text_[pos_] == '"')
+                throw line_error{"stray quote in " + quote(t.text + '"'), line_};
+            t.text += text_[pos_++];
+        }
+        return t;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int line_ = 0;
+    bool done_ = false;
+};
 
 bool is_plain_number(std::string_view s, bool allow_fraction)
 {
@@ -206,17 +292,15 @@ enum class phase { setup, running, finished };
 
 class parser {
 public:
-    void parse_line(int number, std::string_view line)
+    void parse_line(logical_line& line)
     {
-        std::size_t code_end = 0;
-        std::vector<token> tokens = split_line(line, code_end);
-        if (tokens.empty())
+        if (line.tokens.empty())
             return;
-        if (tokens[0].quoted)
+        if (line.tokens[0].quoted)
             throw line_error{"a line starts with a step or a setting, not with quoted text"};
-        line_ = number;
-        source_ = trim(line.substr(0, code_end));
-        line_reader in(std::move(tokens));
+        line_ = line.first_line;
+        source_ = std::move(line.source);
+        line_reader in(std::move(line.tokens));
         dispatch(in);
         in.finish();
     }
@@ -236,15 +320,6 @@ private:
         void (parser::*handler)(line_reader&);
     };
     static const step_rule rules[];
-
-    static std::string trim(std::string_view s)
-    {
-        std::size_t b = s.find_first_not_of(" \t");
-        if (b == std::string_view::npos)
-            return {};
-        std::size_t e = s.find_last_not_of(" \t");
-        return std::string(s.substr(b, e - b + 1));
-    }
 
     void dispatch(line_reader& in);
 
@@ -391,6 +466,12 @@ private:
         if (phase_ == phase::finished)
             need_running(in);
         std::string order = in.text("a playback order, e.g. \"Random\"");
+        if (std::find(std::begin(playback_orders), std::end(playback_orders), order) == std::end(playback_orders)) {
+            std::string known;
+            for (const char* o : playback_orders)
+                known += (known.empty() ? "\"" : ", \"") + std::string(o) + "\"";
+            throw line_error{"unknown playback order " + quote(order) + " (" + known + ")"};
+        }
         add(step_kind::flow).text = std::move(order);
     }
 
@@ -525,23 +606,15 @@ parse_result parse_script(std::string_view text, std::string_view label)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     parser p;
-    int number = 0;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ++number;
-        try {
-            p.parse_line(number, line);
-        } catch (const line_error& e) {
-            result.error = std::string(label) + ":" + std::to_string(number) + ": " + e.message;
-            return result;
-        }
-        at = end + 1;
+    lexer lines(text);
+    logical_line line;
+    try {
+        while (lines.next(line))
+            p.parse_line(line);
+    } catch (const line_error& e) {
+        int at = e.line > 0 ? e.line : line.first_line;
+        result.error = std::string(label) + ":" + std::to_string(at) + ": " + e.message;
+        return result;
     }
     result.value = p.finish();
     result.ok = true;

@@ -88,6 +88,23 @@ TEST(session_script, escapes_in_quoted_text)
     EXPECT_EQ(r.value.settings[0].text, "a\r\nb\tc \"q\" \\ # not a comment");
 }
 
+TEST(session_script, quoted_text_goes_on_past_a_backslash_at_line_end)
+{
+    parse_result r = parse("track \"a\" length 1\n"
+                           "start\n"
+                           "expect-file \"Now playing:\\r\\n\\\r\n"
+                           "             Artist - \\\n"
+                           "\tTitle\" # the layout of the file\n"
+                           "expect-file contains \"# kept\"\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const step& s = r.value.steps[1];
+    EXPECT_EQ(s.text, "Now playing:\r\nArtist - Title");
+    EXPECT_EQ(s.line, 3);
+    EXPECT_EQ(s.source, "expect-file \"Now playing:\\r\\n");
+    EXPECT_EQ(r.value.steps[2].line, 6);
+    EXPECT_EQ(r.value.steps[2].text, "# kept");
+}
+
 TEST(session_script, start_and_quit_are_implied)
 {
     parse_result only_setup = parse("set plugin_on 1\n");
@@ -125,8 +142,12 @@ TEST(session_script, errors_name_the_line)
         {"set write_timer 99999999999\n", "t.session:1: a value must be from -2147483648 to 2147483647, got 99999999999"},
         {"set plugin_on\n", "t.session:1: 'set' needs a value"},
         {"set plugin_on 1 2\n", "t.session:1: unexpected '2' after 'set'"},
-        {"\n\nset file_name \"open\n", "t.session:3: unterminated quoted text"},
-        {"set file_name \"a\\qb\"\n", "t.session:1: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\)"},
+        {"\n\nset file_name \"open\n", "t.session:3: unterminated quoted text (end a line with \\ to go on)"},
+        {"set file_name \"a\\\n  b\\\n", "t.session:1: unterminated quoted text (end a line with \\ to go on)"},
+        {"set file_name \"a\\\n  \\q\"\n", "t.session:2: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the "
+                                               "end of a line)"},
+        {"set file_name \"a\\\n b\"\nbogus\n", "t.session:3: unknown step 'bogus'"},
+        {"set file_name \"a\\qb\"\n", "t.session:1: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the end of a line)"},
         {"set file_name \"a\"b\n", "t.session:1: missing space after quoted text"},
         {"set file_name a\"b\"\n", "t.session:1: stray quote in 'a\"'"},
         {"\"start\"\n", "t.session:1: a line starts with a step or a setting, not with quoted text"},
@@ -156,6 +177,8 @@ TEST(session_script, errors_name_the_line)
         {with_tracks("stop-after-current 2\n"), "t.session:4: 'stop-after-current' takes 0 or 1, got 2"},
         {with_tracks("edit-tag 1 \"title\"\n"), "t.session:4: 'edit-tag' needs a value for the tag"},
         {with_tracks("edit-tag 1 \"\" \"x\"\n"), "t.session:4: the tag's name is empty"},
+        {"flow \"random\"\n", "t.session:1: unknown playback order 'random' (\"Default\", \"Repeat (playlist)\", "
+                                 "\"Repeat (track)\", \"Random\", \"Shuffle (tracks)\")"},
         {with_tracks("pause now\n"), "t.session:4: unexpected 'now' after 'pause'"},
         {with_tracks("expect-file contains\n"), "t.session:4: 'expect-file' needs the text to look for"},
         {with_tracks("menu\n"), "t.session:4: 'menu' needs a command path, e.g. \"Scribbet/Write text file now\""},
