@@ -1,5 +1,20 @@
 #pragma once
 // The host's title-formatting language: scripts over a track's fields.
+//
+//   text           copied; line breaks in the script are dropped ($crlf() or $char(13)$char(10)
+//                  make new lines), and a line starting with // is a comment, dropped whole
+//   %name%         the field's value, or "?" when the field is missing; %% is a literal %
+//   [...]          shown only when something inside it is true (see below), else nothing
+//   '...'          quoted literally, '' gives one ' (inside a quote too)
+//   $name(a,b,...) a function; inside its arguments ( ) , must be quoted to be text. Outside any
+//                  argument list commas are plain text, and so are parentheses in pairs.
+//
+// Every piece yields a text and a truth: a field is true when found, a test when it passes, a
+// conditional takes the truth of what it chose, a text function the truth of its text argument,
+// literal text is never true. A section shows when any piece directly inside it is true (a shown
+// inner section counts as true), so [%artist% - ] vanishes without an artist and
+// [$upper(%album%)] without an album. A section holding an error marker shows, to keep it visible.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,7 +31,23 @@ protected:
 };
 
 // Runs the script; never throws, never hangs. Malformed input yields visible markers in the text.
-// `ok` (when given) is set false when the script had an error marker, true otherwise.
+// `ok` (when given) is set false when the script had an error marker, true otherwise. An error in a
+// branch not taken still counts, though its marker does not show, as does running past a bound.
 std::string format(std::string_view script, const field_source& fields, bool* ok = nullptr);
+
+// Bounds that keep hostile or mistaken scripts cheap. Past them the output carries a marker.
+inline constexpr std::size_t max_script_bytes = 1u << 20;
+inline constexpr std::size_t max_output_bytes = 1u << 20; // markers included
+inline constexpr int max_nesting = 64;                    // sections and functions inside each other
+
+// The markers, as they appear in the output.
+inline constexpr std::string_view syntax_error_marker = "[SYNTAX ERROR]";
+inline constexpr std::string_view unknown_function_marker = "[UNKNOWN FUNCTION]";
+inline constexpr std::string_view argument_count_marker = "[WRONG ARGUMENT COUNT]";
+inline constexpr std::string_view nesting_marker = "[NESTING TOO DEEP]";
+inline constexpr std::string_view output_too_long_marker = "[OUTPUT TOO LONG]";
+inline constexpr std::string_view too_complex_marker = "[SCRIPT TOO COMPLEX]";
+inline constexpr std::string_view script_too_long_marker = "[SCRIPT TOO LONG]";
+inline constexpr std::string_view failure_marker = "[FORMAT FAILED]"; // out of memory
 
 } // namespace tessaphon_host::titleformat

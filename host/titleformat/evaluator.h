@@ -1,0 +1,51 @@
+#pragma once
+// Evaluation of a parsed script over the caller's fields, within the output and work bounds.
+#include "host/titleformat/script_tree.h"
+#include "host/titleformat/titleformat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaphon_host::titleformat::detail {
+
+// What every evaluated piece yields: its text, and whether it "is true" (a field found, a test
+// passed). Sections and conditions look only at the truth, never at the text.
+struct piece {
+    std::string text;
+    bool truth = false;
+};
+
+class evaluator {
+public:
+    explicit evaluator(const field_source& fields) : fields_(fields) {}
+
+    piece evaluate(const node& n);
+    std::vector<piece> evaluate_all(const std::vector<node>& args);
+
+    // Appends within the output limit: what does not fit is dropped at a character boundary and
+    // the result is marked as cut.
+    void append(std::string& out, std::string_view text);
+    void append_repeated(std::string& out, std::string_view unit, std::int64_t times);
+    bool full(const std::string& out) const { return out.size() >= max_output_bytes; }
+
+    bool was_cut() const { return cut_; }
+    bool ran_out_of_work() const { return out_of_work_; }
+    bool emitted_markers() const { return markers_ != 0; }
+
+private:
+    piece evaluate_sequence(const std::vector<node>& pieces);
+    piece evaluate_section(const node& n);
+    piece evaluate_field(const node& n);
+    void charge(std::size_t bytes);
+
+    const field_source& fields_;
+    std::uint64_t work_ = 0;
+    std::size_t markers_ = 0;
+    bool cut_ = false;
+    bool out_of_work_ = false;
+};
+
+} // namespace tessaphon_host::titleformat::detail

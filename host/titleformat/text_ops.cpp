@@ -1,0 +1,248 @@
+#include "host/titleformat/text_ops.h"
+
+#include <limits>
+
+namespace tessaphon_host::titleformat::detail {
+namespace {
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Second-byte range allowed after each lead byte, which rules out overlong forms and surrogates.
+struct lead_rule {
+    unsigned char first_lead, last_lead;
+    std::size_t size;
+    unsigned char second_min, second_max;
+};
+constexpr lead_rule lead_rules[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// Latin-1 letters sit in U+00C0..U+00FE, encoded C3 80..C3 BE: upper and lower differ by 0x20 in
+// the second byte, except for the multiplication and division signs.
+constexpr unsigned char latin1_lead = 0xC3;
+bool latin1_upper(unsigned char second) { return second >= 0x80 && second <= 0x9E && second != 0x97; }
+bool latin1_lower(unsigned char second) { return second >= 0xA0 && second <= 0xBE && second != 0xB7; }
+
+enum class case_target { upper, lower };
+
+void append_mapped(std::string& out, std::string_view ch, case_target target)
+{
+    if (ch.size() == 1) {
+        char c = ch[0];
+        if (target == case_target::upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (target == case_target::lower && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        out += c;
+        return;
+    }
+    if (ch.size() == 2 && static_cast<unsigned char>(ch[0]) == latin1_lead) {
+        auto second = static_cast<unsigned char>(ch[1]);
+        if (target == case_target::upper && latin1_lower(second))
+            second = static_cast<unsigned char>(second - 0x20);
+        else if (target == case_target::lower && latin1_upper(second))
+            second = static_cast<unsigned char>(second + 0x20);
+        out += ch[0];
+        out += static_cast<char>(second);
+        return;
+    }
+    out += ch;
+}
+
+std::string map_case(std::string_view text, case_target target)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t size = char_size(text, at);
+        append_mapped(out, text.substr(at, size), target);
+        at += size;
+    }
+    return out;
+}
+
+// Where $caps starts a new word. The apostrophe is left out so "don't" stays one word.
+bool separates_words(char c)
+{
+    switch (c) {
+    case ' ': case '\t': case '\r': case '\n': case '(': case '[': case '{': case '"': case '/': case '-':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+} // namespace
+
+std::size_t char_size(std::string_view text, std::size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return 1;
+    for (const lead_rule& rule : lead_rules) {
+        if (lead < rule.first_lead || lead > rule.last_lead)
+            continue;
+        if (text.size() - at < rule.size)
+            return 1;
+        auto second = static_cast<unsigned char>(text[at + 1]);
+        if (second < rule.second_min || second > rule.second_max)
+            return 1;
+        for (std::size_t i = 2; i < rule.size; ++i)
+            if (!is_continuation(static_cast<unsigned char>(text[at + i])))
+                return 1;
+        return rule.size;
+    }
+    return 1;
+}
+
+std::size_t char_count(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += char_size(text, at))
+        ++count;
+    return count;
+}
+
+std::size_t offset_of_char(std::string_view text, std::size_t n)
+{
+    std::size_t at = 0;
+    for (; at < text.size() && n > 0; --n)
+        at += char_size(text, at);
+    return at;
+}
+
+std::size_t prefix_fitting(std::string_view text, std::size_t bytes)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t next = at + char_size(text, at);
+        if (next > bytes)
+            break;
+        at = next;
+    }
+    return at;
+}
+
+void append_code_point(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string to_upper(std::string_view text) { return map_case(text, case_target::upper); }
+std::string to_lower(std::string_view text) { return map_case(text, case_target::lower); }
+
+std::string to_caps(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool word_start = true;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t size = char_size(text, at);
+        append_mapped(out, text.substr(at, size), word_start ? case_target::upper : case_target::lower);
+        word_start = size == 1 && separates_words(text[at]);
+        at += size;
+    }
+    return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) { return to_lower(a) == to_lower(b); }
+
+std::int64_t to_number(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    // Accumulate as a negative number, whose range includes the 64-bit minimum.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    std::int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        int digit = text[at] - '0';
+        if (value < (lowest + digit) / 10) {
+            value = lowest;
+            continue;
+        }
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    return value == lowest ? std::numeric_limits<std::int64_t>::max() : -value;
+}
+
+std::string_view trim_blanks(std::string_view text)
+{
+    std::size_t first = 0, last = text.size();
+    while (first < last && is_blank(text[first]))
+        ++first;
+    while (last > first && is_blank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::string_view file_name_of(std::string_view path)
+{
+    std::size_t at = path.size();
+    while (at > 0 && !is_separator(path[at - 1]))
+        --at;
+    return path.substr(at);
+}
+
+std::string_view extension_of(std::string_view path)
+{
+    std::string_view name = file_name_of(path);
+    std::size_t dot = name.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return name.substr(dot + 1);
+}
+
+std::string_view stem_of(std::string_view path)
+{
+    std::string_view name = file_name_of(path);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return name;
+    return name.substr(0, dot);
+}
+
+std::string_view directory_of(std::string_view path, std::int64_t level)
+{
+    if (level < 1)
+        return {};
+    std::string_view rest = path.substr(0, path.size() - file_name_of(path).size());
+    while (!rest.empty()) {
+        while (!rest.empty() && is_separator(rest.back())) // doubled separators name nothing
+            rest.remove_suffix(1);
+        std::string_view name = file_name_of(rest);
+        if (name.empty())
+            break;
+        if (--level == 0)
+            return name;
+        rest.remove_suffix(name.size());
+    }
+    return {};
+}
+
+} // namespace tessaphon_host::titleformat::detail
