@@ -1,1 +1,208 @@
-// placeholder: written by its owner
+#include "engine/output_file.h"
+
+#include <cstring>
+
+#include "engine/report_error.h"
+#include "frame/utf8api.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "text/conversions.h"
+
+namespace scribbet {
+
+namespace {
+
+// Values of file_format; anything else writes no bytes at all.
+enum encoding : std::int32_t { ansi = 0, utf8 = 1, utf16le = 2 };
+
+struct byte_order_mark {
+    const char* bytes;
+    std::size_t count;
+};
+
+// Indexed by encoding. ANSI files carry no mark.
+const byte_order_mark marks[] = {
+    {"", 0},
+    {"\xEF\xBB\xBF", 3},
+    {"\xFF\xFE", 2},
+};
+
+bool known_encoding(std::int32_t e) { return e >= ansi && e <= utf16le; }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "UTF-16 units are written as they lie in memory, which must be low byte first"
+#endif
+
+// The readers the file exists for may have it open at any time, so every open is shared. The
+// name goes to the system as UTF-16 when the host's window library says so, else in ANSI.
+std::FILE* open_output(const char* path, const char* mode)
+{
+    if (IsUnicode() != 0) {
+        wide_copy wide_path = wide_copy_of_utf8(path, no_limit);
+        char16_t wide_mode[4] = {};
+        for (std::size_t i = 0; i < 3 && mode[i] != 0; ++i)
+            wide_mode[i] = static_cast<char16_t>(mode[i]);
+        return platform::open_shared(wide_path.get(), wide_mode);
+    }
+    mem_block ansi_path(growth_mode::exact);
+    if (ansi_path.set_size(bounded_length(path, no_limit) + 1) == nullptr)
+        return nullptr;
+    utf8_to_ansi(path, reinterpret_cast<char*>(ansi_path.data), no_limit);
+    return platform::open_shared_ansi(reinterpret_cast<const char*>(ansi_path.data), mode);
+}
+
+// One open output file. Remembers whether every byte and the close went through, so that a
+// failed write is never recorded as a written text.
+class output_stream {
+public:
+    explicit output_stream(std::FILE* file) : file_(file) {}
+    output_stream(const output_stream&) = delete;
+    output_stream& operator=(const output_stream&) = delete;
+
+    void put(const void* bytes, std::size_t count)
+    {
+        if (count > 0 && platform::file_write(bytes, count, file_) != count)
+            ok_ = false;
+    }
+
+    void put_mark(std::int32_t e) { put(marks[e].bytes, marks[e].count); }
+
+    // A UTF-8 text in the file's encoding, without a terminator.
+    void put_text(const char* text, std::uint32_t length, std::int32_t e)
+    {
+        switch (e) {
+        case ansi: {
+            // An ANSI character never takes more bytes than its UTF-8 form.
+            mem_block converted(growth_mode::exact);
+            if (converted.set_size(length + 1) == nullptr) {
+                ok_ = false;
+                return;
+            }
+            char* out = reinterpret_cast<char*>(converted.data);
+            put(out, utf8_to_ansi(text, out, length));
+            break;
+        }
+        case utf8:
+            put(text, length);
+            break;
+        case utf16le: {
+            wide_copy units = wide_copy_of_utf8(text, length);
+            put(units.get(), bounded_length16(units.get(), no_limit) * sizeof(char16_t));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void put_text(const char* text, std::int32_t e) { put_text(text, bounded_length(text, no_limit), e); }
+
+    // Closes the file; true when nothing was lost on the way.
+    bool close()
+    {
+        if (platform::file_close(file_) != 0)
+            ok_ = false;
+        file_ = nullptr;
+        return ok_;
+    }
+
+private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+// What the start of an existing file says about how to continue it.
+struct continuation {
+    std::int32_t encoding;
+    bool new_file;     // write the mark first
+    bool no_separator; // nothing, or only a mark, precedes the text
+};
+
+continuation classify(const unsigned char* head, std::size_t n, std::int32_t configured)
+{
+    if (n == 0)
+        return {configured, true, true};
+    if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE)
+        return {utf16le, false, n == 2};
+    if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return {utf8, false, n == 3};
+    return {ansi, false, false};
+}
+
+// A file that cannot be read counts as new, as does an empty one.
+continuation sniff(const char* path, std::int32_t configured)
+{
+    std::FILE* file = open_output(path, "rb");
+    if (file == nullptr)
+        return {configured, true, true};
+    unsigned char head[4] = {};
+    std::size_t n = platform::file_read(head, sizeof head, file);
+    platform::file_close(file);
+    return classify(head, n, configured);
+}
+
+void record_written(const char* path)
+{
+    last_written_text.copy_from(output_text);
+    settings::last_file_written.set_value(path);
+}
+
+void overwrite(const char* path, std::int32_t configured)
+{
+    std::FILE* file = open_output(path, "wb");
+    if (file == nullptr) {
+        report_error(1);
+        return;
+    }
+    output_stream out(file);
+    if (known_encoding(configured)) {
+        out.put_mark(configured);
+        out.put_text(output_text.get_text(), output_text.length(), configured);
+    }
+    if (!out.close()) {
+        report_error(1);
+        return;
+    }
+    record_written(path);
+}
+
+void append_to(const char* path, std::int32_t configured)
+{
+    continuation how = sniff(path, configured);
+    std::FILE* file = open_output(path, "ab");
+    if (file == nullptr) {
+        report_error(1);
+        return;
+    }
+    output_stream out(file);
+    if (known_encoding(how.encoding)) {
+        // ANSI has no mark, so a new ANSI file starts with the text itself.
+        if (how.new_file)
+            out.put_mark(how.encoding);
+        else if (!how.no_separator)
+            out.put_text(settings::app_sep.get(), how.encoding);
+        out.put_text(output_text.get_text(), output_text.length(), how.encoding);
+    }
+    if (!out.close()) {
+        report_error(1);
+        return;
+    }
+    if (how.encoding != configured)
+        report_error(4);
+    record_written(path);
+}
+
+} // namespace
+
+void write_output_file(std::int32_t append)
+{
+    output_path.set(settings::file_name.get(), no_limit);
+    const char* path = output_path.get_text();
+    std::int32_t configured = settings::file_format.get();
+    if (append == 0)
+        overwrite(path, configured);
+    else
+        append_to(path, configured);
+}
+
+} // namespace scribbet

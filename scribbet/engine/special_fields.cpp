@@ -1,1 +1,233 @@
-// placeholder: written by its owner
+#include "engine/special_fields.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/host_lookup.h"
+#include "platform/platform.h"
+#include "text/format_message.h"
+#include "text/text_buffer.h"
+
+namespace scribbet {
+
+std::int32_t last_stop_reason = 4;
+
+namespace {
+
+// What field_list hands out for an empty block: the formatter must never see freed storage.
+const char empty_field_list[8] = {};
+
+constexpr std::size_t time_span_room = 128;
+
+// The host hands out doubles; a value outside the 64-bit range (or not a number) must not reach
+// the integer conversion, whose result would then be undefined.
+std::int64_t whole_seconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    if (seconds >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (seconds <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<std::int64_t>(seconds); // truncates toward zero
+}
+
+void add_seconds_fields(const char* seconds_name, const char* clock_name, std::int64_t seconds)
+{
+    char digits[72];
+    char clock[time_span_room];
+    special_fields_block.add_field(seconds_name, platform::int64_to_text(seconds, digits, 10));
+    special_fields_block.add_field(clock_name, format_time_span(clock, seconds));
+}
+
+struct playback_state {
+    bool paused = false;
+    double elapsed = 0;
+    double total = 0;
+};
+
+double now_playing_length(tessaphon::playback_service& service)
+{
+    tessaphon::track_handle* track = service.now_playing();
+    if (track == nullptr)
+        return 0;
+    double length = 0;
+    track->begin_info_read();
+    if (tessaphon::track_info* info = track->info(0))
+        length = info->length();
+    track->end_info_read();
+    track->release();
+    return length;
+}
+
+// Without a playback service the track counts as stopped at 0:00 with no length.
+playback_state read_playback_state()
+{
+    playback_state state;
+    if (tessaphon::playback_service* service = playback()) {
+        state.paused = service->is_paused();
+        state.total = now_playing_length(*service);
+        state.elapsed = service->position();
+    }
+    return state;
+}
+
+void add_playback_fields()
+{
+    tessaphon::playlist_service* list = playlist();
+    std::int32_t number = list != nullptr ? list->playlist_number() : 0;
+    playback_state state = read_playback_state();
+
+    if (state.paused)
+        special_fields_block.add_field("is_paused", "1");
+    special_fields_block.add_int_field("playlist_number", number);
+    add_seconds_fields("time_elapsed_seconds", "time_elapsed", whole_seconds(state.elapsed));
+    if (state.total != 0) {
+        add_seconds_fields("time_total_seconds", "time_total", whole_seconds(state.total));
+        add_seconds_fields("time_remaining_seconds", "time_remaining", whole_seconds(state.total - state.elapsed));
+    }
+}
+
+void add_common_fields()
+{
+    tessaphon::playlist_service* list = playlist();
+    std::int32_t total = list != nullptr ? list->playlist_total() : 0;
+    char time_text[16] = {};
+    char date_text[16] = {};
+    platform::local_time_text(time_text);
+    platform::local_date_text(date_text);
+    text_buffer order;
+    read_host_setting_text("CORE/Playback flow control", order);
+    std::int32_t stop_after_current = read_host_setting_int("CORE/Stop after current");
+    tessaphon::playback_service* service = playback();
+    std::int32_t raw_volume = service != nullptr ? service->volume() : 0;
+
+    special_fields_block.add_int_field("playlist_total", total);
+    special_fields_block.add_field("system_time", time_text);
+    special_fields_block.add_field("system_date", date_text);
+    special_fields_block.add_field("playback_order_state", order.get_text());
+    special_fields_block.add_int_field("stop_after_current_state", stop_after_current);
+    char volume_text[16];
+    special_fields_block.add_field("volume", format_volume(volume_text, raw_volume));
+    // The magnitude of the most negative value does not fit a signed 32-bit number.
+    std::uint32_t magnitude =
+        raw_volume < 0 ? 0u - static_cast<std::uint32_t>(raw_volume) : static_cast<std::uint32_t>(raw_volume);
+    char magnitude_text[16];
+    special_fields_block.add_field("volume_raw", platform::uint_to_text(magnitude, magnitude_text, 10));
+}
+
+} // namespace
+
+void special_fields::add_field(const char* name, const char* value)
+{
+    if (name == nullptr || value == nullptr)
+        return;
+    std::uint32_t name_bytes = static_cast<std::uint32_t>(std::strlen(name));
+    std::uint32_t value_bytes = static_cast<std::uint32_t>(std::strlen(value));
+    // The new entry overwrites the list's closing zero; an empty block has none yet.
+    std::uint32_t at = count_ > 0 ? entries_.size - 1 : 0;
+    std::uint64_t end = static_cast<std::uint64_t>(at) + name_bytes + 1 + value_bytes + 2;
+    if (end > 0xFFFFFFFFu)
+        return;
+    if (entries_.set_size(static_cast<std::uint32_t>(end)) == nullptr) {
+        // Out of memory: the storage is gone, and with it every entry.
+        count_ = 0;
+        return;
+    }
+    std::uint8_t* p = entries_.data + at;
+    std::memcpy(p, name, name_bytes);
+    p += name_bytes;
+    *p++ = '=';
+    std::memcpy(p, value, value_bytes);
+    p += value_bytes;
+    p[0] = 0;
+    p[1] = 0;
+    ++count_;
+}
+
+void special_fields::add_int_field(const char* name, std::int32_t number)
+{
+    text_buffer value;
+    format_message(value, "%i", {number});
+    add_field(name, value.get_text());
+}
+
+void special_fields::clear_fields()
+{
+    entries_.set_size(0);
+    count_ = 0;
+}
+
+const char* special_fields::field_list() const
+{
+    if (count_ == 0 || entries_.data == nullptr)
+        return empty_field_list;
+    return reinterpret_cast<const char*>(entries_.data);
+}
+
+void build_special_fields(bool with_playback, bool with_stop_reason)
+{
+    if (with_playback)
+        add_playback_fields();
+    if (with_stop_reason)
+        special_fields_block.add_int_field("stop_reason", last_stop_reason);
+    add_common_fields();
+}
+
+char* format_time_span(char* buffer, std::int64_t seconds)
+{
+    std::int64_t s = seconds < 0 ? 0 : seconds;
+    auto weeks = static_cast<std::uint32_t>(s / 604800);
+    auto days = static_cast<unsigned>((s / 86400) % 7);
+    auto hours = static_cast<unsigned>((s / 3600) % 24);
+    auto minutes = static_cast<unsigned>((s / 60) % 60);
+    auto secs = static_cast<unsigned>(s % 60);
+
+    char* p = buffer;
+    std::size_t room = time_span_room;
+    auto put = [&](int written) {
+        if (written > 0 && static_cast<std::size_t>(written) < room) {
+            p += written;
+            room -= static_cast<std::size_t>(written);
+        }
+    };
+    buffer[0] = 0;
+    if (weeks != 0)
+        put(std::snprintf(p, room, "%uwk ", static_cast<unsigned>(weeks)));
+    if (days != 0 || weeks != 0)
+        put(std::snprintf(p, room, "%ud ", days));
+    if (hours != 0 || days != 0 || weeks != 0)
+        put(std::snprintf(p, room, "%u:%02u:%02u", hours, minutes, secs));
+    else
+        put(std::snprintf(p, room, "%u:%02u", minutes, secs));
+    return buffer;
+}
+
+char* format_volume(char* out, std::int32_t raw)
+{
+    char* p = out;
+    std::uint32_t m = static_cast<std::uint32_t>(raw);
+    if (raw < 0) {
+        *p++ = '-';
+        m = 0u - m;
+    }
+    auto digit = [m](std::uint32_t place) { return static_cast<char>('0' + (m / place) % 10); };
+    char d4 = digit(10000);
+    char d3 = digit(1000);
+    if (d4 != '0') {
+        *p++ = d4;
+        *p++ = d3;
+    } else if (d3 != '0') {
+        *p++ = d3;
+    }
+    *p++ = digit(100);
+    *p++ = '.';
+    *p++ = digit(10);
+    *p++ = digit(1);
+    std::memcpy(p, " dB", 4);
+    return out;
+}
+
+} // namespace scribbet

@@ -20,6 +20,8 @@ public:
     // Never null and never released storage: an empty block gives a static empty list.
     const char* field_list() const;
     std::uint32_t count() const { return count_; }
+    // Bytes of storage held: exactly the list's length, none when empty.
+    std::uint32_t storage_size() const { return entries_.capacity; }
 
 private:
     mem_block entries_;

@@ -1,1 +1,287 @@
-// placeholder: written by its owner
+#include "engine/update_cycle.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/output_file.h"
+#include "engine/report_error.h"
+#include "engine/special_fields.h"
+#include "frame/guids.h"
+#include "frame/host_lookup.h"
+#include "settings/settings.h"
+
+namespace scribbet {
+
+namespace {
+
+constexpr std::int32_t format_failed = 6;
+constexpr std::int32_t stop_for_new_track = 2;
+// The system replaces it by an identifier of its own: a timer without a window cannot pick one.
+constexpr std::uintptr_t requested_timer_id = 1;
+
+std::uintptr_t timer_id = 0;
+
+// The track the stopped script is formatted against: there is no real track while stopped, and
+// the formatter wants one. Lives on the stack for one formatting call.
+class dummy_location final : public tessaphon::track_location {
+public:
+    const char* get_path() noexcept override { return path_; }
+    void set_path(const char*) noexcept override {}
+    std::int32_t get_subsong() noexcept override { return subsong_; }
+    void set_subsong(std::int32_t) noexcept override {}
+    void destroy() noexcept override {}
+
+private:
+    const char* path_ = "silence://1";
+    std::int32_t subsong_ = 0;
+};
+
+void write_now() { write_output_file(settings::append_text.get()); }
+
+// Formats the playing-state script for `track` into output_text; false when the host says no.
+bool format_playing_text(tessaphon::track_handle& track)
+{
+    build_special_fields(true, false);
+    std::int32_t ok =
+        track.format_title(&output_text, settings::format_string_new.get(), special_fields_block.field_list());
+    return ok != 0;
+}
+
+// New track and metadata edit: the handle the host passes, written without comparison.
+void write_track_text(tessaphon::track_handle* track)
+{
+    if (format_playing_text(*track))
+        write_now();
+    else
+        report_error(format_failed);
+    special_fields_block.clear_fields();
+}
+
+bool playing()
+{
+    tessaphon::playback_service* service = playback();
+    return service != nullptr && service->is_playing();
+}
+
+void refresh_playing(std::int32_t only_if_changed)
+{
+    tessaphon::track_handle* track = playback()->now_playing();
+    if (track == nullptr)
+        return;
+    if (format_playing_text(*track))
+        commit_output(only_if_changed);
+    else
+        report_error(format_failed);
+    track->release();
+}
+
+} // namespace
+
+std::uintptr_t current_timer_id() { return timer_id; }
+
+void refresh_output(std::int32_t only_if_changed)
+{
+    if (playing())
+        refresh_playing(only_if_changed);
+    else if (make_stopped_text())
+        commit_output(only_if_changed);
+    special_fields_block.clear_fields();
+}
+
+void commit_output(std::int32_t only_if_changed)
+{
+    // An empty record means nothing was written since load or since the file was cleared, so the
+    // comparison must not hold the write back.
+    if (last_written_text.length() != 0 && only_if_changed != 0 &&
+        output_text.length() == last_written_text.length() &&
+        std::memcmp(output_text.get_text(), last_written_text.get_text(), output_text.length()) == 0)
+        return;
+    write_now();
+}
+
+bool make_stopped_text()
+{
+    if (!settings::use_titleformat) {
+        output_text.set(settings::stopped_string.get(), no_limit);
+        return true;
+    }
+    tessaphon::title_formatter* titles = formatter();
+    if (titles == nullptr)
+        return false;
+    build_special_fields(false, true);
+    dummy_location location;
+    if (tessaphon::track_handle* track = titles->handle_for(&location)) {
+        // Whatever the formatter leaves behind is written: the stopped text has no failure case.
+        track->format_title(&output_text, settings::stopped_string.get(), special_fields_block.field_list());
+        track->release();
+    }
+    special_fields_block.clear_fields();
+    return true;
+}
+
+void start_timer()
+{
+    // A second timer would orphan the first: its identifier would be lost and nothing could stop it.
+    stop_timer();
+    timer_id = platform::set_thread_timer(requested_timer_id, static_cast<std::uint32_t>(settings::write_timer.get()),
+                                          timer_callback);
+}
+
+void stop_timer()
+{
+    if (timer_id == 0)
+        return;
+    platform::kill_thread_timer(timer_id);
+    timer_id = 0;
+}
+
+void restart_timer()
+{
+    if (!settings::timer_setting) {
+        stop_timer();
+        return;
+    }
+    if (settings::plugin_on)
+        refresh_output(settings::smart_timer.get());
+    start_timer();
+}
+
+void SYSTEM_CALLBACK timer_callback(void*, std::uint32_t, std::uintptr_t, std::uint32_t)
+{
+    if (settings::plugin_on)
+        refresh_output(settings::smart_timer.get());
+}
+
+// The watches and their start/stop hooks.
+
+watch_hook::watch_hook(host_setting_watch* watch) : watch_(watch)
+{
+    entry = new (std::nothrow) service_pointer_entry(tessaphon::start_stop_class, this);
+    set_owner(entry);
+}
+
+void watch_hook::on_start() noexcept
+{
+    if (watch_ != nullptr)
+        watch_->attach();
+}
+
+void watch_hook::on_shutdown() noexcept
+{
+    if (watch_ != nullptr)
+        watch_->detach();
+}
+
+host_setting_watch::host_setting_watch(const char* name, const tessaphon::guid& type, void (*reaction)())
+    : reaction_(reaction), type_(type)
+{
+    name_.assign(name, no_limit);
+    hook_ = new (std::nothrow) watch_hook(this);
+    // A hook the host cannot reach is no hook: the watch then never looks for its setting.
+    if (hook_ != nullptr && hook_->entry == nullptr) {
+        delete hook_;
+        hook_ = nullptr;
+    }
+}
+
+host_setting_watch::~host_setting_watch()
+{
+    if (hook_ == nullptr)
+        return;
+    hook_->disarm();
+    delete hook_->entry;
+    delete hook_;
+    hook_ = nullptr;
+}
+
+void host_setting_watch::on_change(void*) noexcept
+{
+    if (reaction_ != nullptr)
+        reaction_();
+}
+
+void host_setting_watch::attach()
+{
+    if (setting_ == nullptr && name_.get()[0] != 0)
+        setting_ = find_host_setting(type_, name_.get());
+    // The reference from the lookup is kept for as long as the library is loaded.
+    if (setting_ != nullptr)
+        setting_->watch(this, register_flag_);
+}
+
+void host_setting_watch::detach()
+{
+    if (setting_ != nullptr)
+        setting_->unwatch(this);
+}
+
+void on_flow_control_change()
+{
+    if (settings::plugin_on && settings::on_flow_change)
+        refresh_output(0);
+}
+
+void on_stop_after_current_change()
+{
+    if (settings::plugin_on && settings::on_sac_change)
+        refresh_output(0);
+}
+
+// The main start/stop hook.
+
+void startup_shutdown_object::on_start() noexcept
+{
+    if (settings::plugin_on && settings::on_init && make_stopped_text())
+        write_now();
+    restart_timer();
+}
+
+void startup_shutdown_object::on_shutdown() noexcept
+{
+    stop_timer();
+    if (!settings::plugin_on || !settings::on_quit)
+        return;
+    output_text.set(settings::quit_string.get(), no_limit);
+    write_now();
+}
+
+// Playback events.
+
+void playback_events_object::on_new_track(tessaphon::track_handle* track) noexcept
+{
+    if (settings::plugin_on && settings::write_txt && track != nullptr)
+        write_track_text(track);
+}
+
+void playback_events_object::on_stop(std::int32_t reason) noexcept
+{
+    // Recorded before any gate, so the stopped script always sees why playback stopped.
+    last_stop_reason = static_cast<std::int32_t>(static_cast<std::uint32_t>(reason) + 1u);
+    if (!settings::plugin_on)
+        return;
+    bool wanted = reason == stop_for_new_track ? bool(settings::write_onstoptrack) : bool(settings::write_onstop);
+    if (wanted && make_stopped_text())
+        write_now();
+}
+
+void playback_events_object::on_pause_change(std::int32_t paused) noexcept
+{
+    if (!settings::plugin_on)
+        return;
+    if (paused != 0 ? bool(settings::write_onpause) : bool(settings::write_onunpause))
+        refresh_output(0);
+}
+
+void playback_events_object::on_metadata_edit(tessaphon::track_handle* track) noexcept
+{
+    if (settings::plugin_on && settings::on_pre && track != nullptr)
+        write_track_text(track);
+}
+
+void playback_events_object::on_volume_change(std::int32_t) noexcept
+{
+    if (settings::plugin_on && settings::on_vol_chg)
+        refresh_output(0);
+}
+
+} // namespace scribbet

@@ -12,7 +12,9 @@ namespace scribbet {
 
 void refresh_output(std::int32_t only_if_changed);
 void commit_output(std::int32_t only_if_changed);
-void make_stopped_text();
+// Puts the stopped-state text into output_text; false when there is none to write (the stopped
+// script is to be formatted, but the host offers no title formatter).
+bool make_stopped_text();
 
 void start_timer();
 void stop_timer();
@@ -49,6 +51,8 @@ public:
     void attach();
     void detach();
     watch_hook* hook() const { return hook_; }
+    // Lets go of the host setting held (a test that replaces its host calls this).
+    void forget_setting() { setting_ = nullptr; }
 
 private:
     void (*reaction_)();

@@ -1,0 +1,153 @@
+#include "engine_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "engine/output_file.h"
+#include "engine/special_fields.h"
+#include "engine/update_cycle.h"
+#include "frame/component.h"
+#include "frame/host_lookup.h"
+#include "settings/settings.h"
+#include "settings/settings_blob.h"
+#include "utf8api_options.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include "posix/posix_system.h"
+#endif
+
+extern "C" tessaphon::host_link* tessaphon_get_interface(tessaphon::host_callback* callback,
+                                                         tessaphon::instance module);
+
+namespace engine_test {
+
+bytes to_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
+
+std::string hex(const bytes& data)
+{
+    std::string out;
+    char two[4];
+    for (std::uint8_t b : data) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        if (!out.empty())
+            out += ' ';
+        out += two;
+    }
+    return out;
+}
+
+std::string utf8_path(const std::filesystem::path& path)
+{
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bytes read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+void pump_timers(std::uint32_t ms)
+{
+#ifdef _WIN32
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(1);
+    }
+#else
+    posix_clock_advance(ms);
+#endif
+}
+
+namespace {
+std::filesystem::path fresh_folder()
+{
+    static std::atomic<int> counter{0};
+#ifdef _WIN32
+    unsigned long process = GetCurrentProcessId();
+#else
+    unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+    auto name = "scribbet-engine-" + std::to_string(process) + "-" + std::to_string(counter++);
+    auto folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+} // namespace
+
+void engine_fixture::SetUp()
+{
+    using namespace scribbet;
+    stop_timer();
+    tessaphon_get_interface(&host, nullptr);
+    host_link_table.set_module_names("scribbet.dll", "scribbet_test");
+    forget_host_services();
+    flow_control_watch.forget_setting();
+    stop_after_current_watch.forget_setting();
+    reset_settings();
+    utf8api_set_unicode(1);
+    output_text.set("", no_limit);
+    last_written_text.set("", no_limit);
+    output_path.set("", no_limit);
+    special_fields_block.clear_fields();
+    last_stop_reason = 4;
+    folder_ = fresh_folder();
+    use_output(output());
+}
+
+void engine_fixture::TearDown()
+{
+    using namespace scribbet;
+    stop_timer();
+    forget_host_services();
+    flow_control_watch.forget_setting();
+    stop_after_current_watch.forget_setting();
+    tessaphon_get_interface(nullptr, nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void engine_fixture::use_output(const std::filesystem::path& path)
+{
+    scribbet::settings::file_name.set_value(utf8_path(path).c_str());
+}
+
+std::vector<console_line> engine_fixture::errors(std::int32_t code) const
+{
+    std::vector<console_line> out;
+    std::string prefix = "error " + std::to_string(code) + " - ";
+    for (const auto& line : host.console.lines)
+        if (line.message.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+std::vector<std::int32_t> engine_fixture::error_codes() const
+{
+    std::vector<std::int32_t> out;
+    for (const auto& line : host.console.lines)
+        out.push_back(std::atoi(line.message.c_str() + 6));
+    return out;
+}
+
+} // namespace engine_test

@@ -1,0 +1,359 @@
+// The writer, read back byte for byte: marks, encodings, the append sniffing, separators, and what
+// is recorded when a write succeeds or fails.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "engine/output_file.h"
+#include "engine/update_cycle.h"
+#include "engine_fixture.h"
+#include "settings/settings.h"
+#include "utf8api_options.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+using namespace engine_test;
+namespace fs = std::filesystem;
+namespace st = scribbet::settings;
+
+namespace {
+
+// "Né" in each encoding: N, then é (U+00E9), which is one byte in Windows-1252.
+const bytes text_ansi = {0x4E, 0xE9};
+const bytes text_utf8 = {0x4E, 0xC3, 0xA9};
+const bytes text_utf16 = {0x4E, 0x00, 0xE9, 0x00};
+const bytes mark_utf8 = {0xEF, 0xBB, 0xBF};
+const bytes mark_utf16 = {0xFF, 0xFE};
+const bytes crlf = {0x0D, 0x0A};
+const bytes crlf_utf16 = {0x0D, 0x00, 0x0A, 0x00};
+
+bytes cat(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class output_file : public engine_fixture {
+protected:
+    void SetUp() override
+    {
+        engine_fixture::SetUp();
+        scribbet::output_text.set("N\xC3\xA9", scribbet::no_limit);
+    }
+};
+
+struct append_case {
+    const char* name;
+    std::optional<bytes> before; // none: the file does not exist
+    std::int32_t file_format;
+    bytes after;
+    bool encoding_error;
+    const char* separator = "\r\n";
+};
+
+const append_case append_cases[] = {
+    {"missing file, UTF-8: mark and text, no separator", std::nullopt, 1, cat({mark_utf8, text_utf8}), false},
+    {"missing file, ANSI: text only, never a mark", std::nullopt, 0, text_ansi, false},
+    {"missing file, UTF-16LE", std::nullopt, 2, cat({mark_utf16, text_utf16}), false},
+    {"empty file counts as missing", bytes{}, 2, cat({mark_utf16, text_utf16}), false},
+    {"only a UTF-16 mark: continued in UTF-16 without separator", mark_utf16, 0, cat({mark_utf16, text_utf16}),
+     true},
+    {"only a UTF-8 mark: text follows it directly", mark_utf8, 1, cat({mark_utf8, text_utf8}), false},
+    {"UTF-8 file with content while ANSI is set", cat({mark_utf8, {0x41}}), 0,
+     cat({mark_utf8, {0x41}, crlf, text_utf8}), true},
+    {"one byte counts as ANSI", bytes{0x41}, 1, cat({{0x41}, crlf, text_ansi}), true},
+    {"two bytes without a mark", bytes{0x41, 0x42}, 0, cat({{0x41, 0x42}, crlf, text_ansi}), false},
+    {"four bytes without a mark", bytes{0x41, 0x42, 0x43, 0x44}, 0, cat({{0x41, 0x42, 0x43, 0x44}, crlf, text_ansi}),
+     false},
+    {"big-endian mark counts as ANSI", bytes{0xFE, 0xFF}, 2, cat({{0xFE, 0xFF}, crlf, text_ansi}), true},
+    {"FF FE 00 00 is UTF-16LE", bytes{0xFF, 0xFE, 0x00, 0x00}, 0,
+     cat({{0xFF, 0xFE, 0x00, 0x00}, crlf_utf16, text_utf16}), true},
+    {"UTF-16 with content gets 0D 00 0A 00", cat({mark_utf16, {0x41, 0x00}}), 2,
+     cat({mark_utf16, {0x41, 0x00}, crlf_utf16, text_utf16}), false},
+    {"three bytes after FF FE get a separator", bytes{0xFF, 0xFE, 0x41}, 2,
+     cat({{0xFF, 0xFE, 0x41}, crlf_utf16, text_utf16}), false},
+    {"a partial UTF-8 mark is ANSI", bytes{0xEF, 0xBB, 0x41}, 0, cat({{0xEF, 0xBB, 0x41}, crlf, text_ansi}), false},
+    {"separator converted to UTF-16", cat({mark_utf16, {0x41, 0x00}}), 2,
+     cat({mark_utf16, {0x41, 0x00}, {0x7C, 0x00, 0x14, 0x20}, text_utf16}), false, "|\xE2\x80\x94"},
+    {"separator converted to ANSI (em dash is 97)", bytes{0x41}, 0, cat({{0x41, 0x7C, 0x97}, text_ansi}), false,
+     "|\xE2\x80\x94"},
+    {"empty separator", bytes{0x41}, 0, cat({{0x41}, text_ansi}), false, ""},
+    {"unknown format, missing file: nothing written", std::nullopt, 5, bytes{}, false},
+    {"unknown format, empty file: nothing written", bytes{}, 3, bytes{}, false},
+    {"unknown format, file with content: its own encoding", cat({mark_utf8, {0x41}}), -1,
+     cat({mark_utf8, {0x41}, crlf, text_utf8}), true},
+};
+
+TEST_F(output_file, append_continues_the_file_in_its_own_encoding)
+{
+    for (const append_case& c : append_cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(output());
+        if (c.before)
+            write_file(output(), *c.before);
+        host.console.lines.clear();
+        scribbet::last_written_text.set("", scribbet::no_limit);
+        st::last_file_written.set_value("");
+        st::file_format.set_value(c.file_format);
+        st::app_sep.set_value(c.separator);
+
+        scribbet::write_output_file(1);
+
+        EXPECT_EQ(hex(read_file(output())), hex(c.after));
+        EXPECT_EQ(error_codes(), c.encoding_error ? std::vector<std::int32_t>{4} : std::vector<std::int32_t>{});
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
+        EXPECT_EQ(st::last_file_written.get(), utf8_path(output()));
+    }
+}
+
+TEST_F(output_file, append_twice_puts_the_separator_between_entries)
+{
+    st::file_format.set_value(2);
+    scribbet::write_output_file(1);
+    scribbet::write_output_file(1);
+    EXPECT_EQ(hex(read_file(output())), hex(cat({mark_utf16, text_utf16, crlf_utf16, text_utf16})));
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
+struct overwrite_case {
+    std::int32_t file_format;
+    const char* text;
+    bytes after;
+};
+
+TEST_F(output_file, overwrite_replaces_the_file_with_mark_and_text)
+{
+    const overwrite_case cases[] = {
+        {0, "N\xC3\xA9", text_ansi},
+        {1, "N\xC3\xA9", cat({mark_utf8, text_utf8})},
+        {2, "N\xC3\xA9", cat({mark_utf16, text_utf16})},
+        {0, "", bytes{}},
+        {1, "", mark_utf8},
+        {2, "", mark_utf16},
+        {3, "N\xC3\xA9", bytes{}},
+        {-2, "N\xC3\xA9", bytes{}},
+        // A character outside the code page becomes the system's default character; the euro sign is 80.
+        {0, "\xE2\x82\xAC \xCE\xA9", bytes{0x80, 0x20, 0x3F}},
+        // Beyond the basic plane: a surrogate pair, low byte first.
+        {2, "\xF0\x9F\x8E\xB5", cat({mark_utf16, {0x3C, 0xD8, 0xB5, 0xDF}})},
+    };
+    for (const overwrite_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file_format) + " " + c.text);
+        write_file(output(), to_bytes("older and longer content"));
+        st::file_format.set_value(c.file_format);
+        scribbet::output_text.set(c.text, scribbet::no_limit);
+
+        scribbet::write_output_file(0);
+
+        EXPECT_EQ(hex(read_file(output())), hex(c.after));
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), c.text);
+        EXPECT_TRUE(host.console.lines.empty());
+    }
+}
+
+TEST_F(output_file, failed_open_reports_error_1_and_records_nothing)
+{
+    for (std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        host.console.lines.clear();
+        fs::path nowhere = folder() / "no such folder" / "out.txt";
+        use_output(nowhere);
+        scribbet::last_written_text.set("earlier", scribbet::no_limit);
+        st::last_file_written.set_value("earlier.txt");
+
+        scribbet::write_output_file(mode);
+
+        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+        EXPECT_STREQ(scribbet::output_path.get_text(), utf8_path(nowhere).c_str());
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+        EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+        EXPECT_FALSE(fs::exists(nowhere));
+    }
+}
+
+TEST_F(output_file, empty_file_name_fails_with_an_empty_path_in_the_message)
+{
+    st::file_name.set_value("");
+    for (std::int32_t mode : {0, 1})
+        scribbet::write_output_file(mode);
+    ASSERT_EQ(errors(1).size(), 2u);
+    for (const auto& line : errors(1))
+        EXPECT_NE(line.message.find("could not open file  for writing!"), std::string::npos) << line.message;
+}
+
+TEST_F(output_file, non_ascii_path_opens_through_utf16)
+{
+    fs::path path = folder() / fs::u8path("\xCE\x9C\xCE\xBF\xCF\x85\xCF\x83\xCE\xB9\xCE\xBA\xCE\xAE") /
+                    fs::u8path("\xF0\x9F\x8E\xB5 now.txt");
+    fs::create_directories(path.parent_path());
+    use_output(path);
+    st::file_format.set_value(1);
+
+    scribbet::write_output_file(0);
+    scribbet::write_output_file(1);
+
+    EXPECT_EQ(hex(read_file(path)), hex(cat({mark_utf8, text_utf8, crlf, text_utf8})));
+    EXPECT_EQ(st::last_file_written.get(), utf8_path(path));
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
+TEST_F(output_file, ansi_file_names_when_the_window_library_is_not_unicode)
+{
+    utf8api_set_unicode(0);
+    fs::path path = folder() / fs::u8path("caf\xC3\xA9.txt");
+    use_output(path);
+
+    scribbet::write_output_file(0);
+
+    EXPECT_EQ(hex(read_file(path)), hex(text_ansi));
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
+TEST_F(output_file, clearing_leaves_only_the_mark_and_an_empty_record)
+{
+    st::file_format.set_value(2);
+    scribbet::write_output_file(0);
+    scribbet::output_text.set("", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    EXPECT_EQ(hex(read_file(output())), hex(mark_utf16));
+    EXPECT_EQ(scribbet::last_written_text.length(), 0u);
+}
+
+#ifndef _WIN32
+// The device takes the open and every buffered write, then refuses the bytes when they reach it.
+TEST_F(output_file, write_that_fails_on_the_device_is_reported_and_not_recorded)
+{
+    for (std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        host.console.lines.clear();
+        st::file_name.set_value("/dev/full");
+        scribbet::last_written_text.set("earlier", scribbet::no_limit);
+        st::last_file_written.set_value("earlier.txt");
+
+        scribbet::write_output_file(mode);
+
+        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+        EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+    }
+}
+
+TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
+{
+    st::plugin_on.set_value(1);
+    st::use_titleformat.set_value(0);
+    st::stopped_string.set_value("Stopped.");
+    st::file_name.set_value("/dev/full");
+    scribbet::refresh_output(1);
+    use_output(output());
+    scribbet::refresh_output(1);
+    EXPECT_EQ(hex(read_file(output())), hex(to_bytes("Stopped.")));
+}
+#endif
+
+#ifdef _WIN32
+// Another process holding the file (tests/engine/file_holder.cpp), ended when this goes.
+class held_file {
+public:
+    held_file(const fs::path& path, const wchar_t* how)
+    {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        fs::path holder = fs::path(self).parent_path() / "file_holder.exe";
+        std::wstring command = L"\"" + holder.wstring() + L"\" \"" + path.wstring() + L"\" " + how;
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        if (!CreatePipe(&read_end, &write_end, &inherit, 0))
+            return;
+        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write_end;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &process_)) {
+            CloseHandle(write_end);
+            write_end = nullptr;
+            char line[16] = {};
+            DWORD got = 0;
+            ready_ = ReadFile(read_end, line, 5, &got, nullptr) && got == 5 && std::string(line, 5) == "ready";
+        }
+        if (write_end != nullptr)
+            CloseHandle(write_end);
+        CloseHandle(read_end);
+    }
+    ~held_file()
+    {
+        if (process_.hProcess == nullptr)
+            return;
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    held_file(const held_file&) = delete;
+    held_file& operator=(const held_file&) = delete;
+    bool ready() const { return ready_; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    bool ready_ = false;
+};
+
+TEST_F(output_file, file_held_without_sharing_is_reported_and_not_recorded)
+{
+    write_file(output(), to_bytes("kept"));
+    for (std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        host.console.lines.clear();
+        scribbet::last_written_text.set("earlier", scribbet::no_limit);
+        st::last_file_written.set_value("earlier.txt");
+        {
+            held_file holder(output(), L"exclusive");
+            ASSERT_TRUE(holder.ready());
+            scribbet::write_output_file(mode);
+        }
+        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+        EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+        EXPECT_EQ(hex(read_file(output())), hex(to_bytes("kept")));
+    }
+}
+
+TEST_F(output_file, file_that_cannot_be_read_but_can_be_appended_counts_as_new)
+{
+    write_file(output(), bytes{0x41});
+    st::file_format.set_value(1);
+    {
+        held_file holder(output(), L"write-share");
+        ASSERT_TRUE(holder.ready());
+        scribbet::write_output_file(1);
+    }
+    // The configured mark goes at the end again, without a separator.
+    EXPECT_EQ(hex(read_file(output())), hex(cat({{0x41}, mark_utf8, text_utf8})));
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
+TEST_F(output_file, writes_refused_by_a_lock_are_reported_and_not_recorded)
+{
+    write_file(output(), bytes{0x41});
+    scribbet::last_written_text.set("earlier", scribbet::no_limit);
+    {
+        held_file holder(output(), L"lock");
+        ASSERT_TRUE(holder.ready());
+        scribbet::write_output_file(1);
+    }
+    EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+    EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+    EXPECT_EQ(hex(read_file(output())), "41");
+}
+#endif
+
+} // namespace
