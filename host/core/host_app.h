@@ -1,0 +1,251 @@
+#pragma once
+// The test host in one object: loads a component, offers it the player's services, drives the
+// player, keeps the console, and counts every reference that crosses the boundary. The program
+// `tessaphon`, the session runner and the integration tests all use it in-process.
+//
+// Everything runs on the thread that made the host_app (the host's main thread), as in the real
+// player. One host_app per process: the component keeps the host's callback in a global.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frame/component_services.h"
+#include "frame/guid.h"
+#include "frame/host_link.h"
+#include "frame/host_services.h"
+#include "frame/service.h"
+
+namespace tessaphon_host {
+
+class main_window; // Windows only: core/main_window_win32.h
+
+// One playlist entry.
+struct track {
+    std::string path;
+    double length_seconds = 0;
+    // Tag names are matched case-insensitively; the first of several equal names wins.
+    std::vector<std::pair<std::string, std::string>> tags;
+    std::int32_t subsong = 0;
+};
+
+// One console line, as the component sent it.
+struct log_entry {
+    std::int32_t severity = 0;
+    std::string message;
+    std::string source;
+};
+
+// An extra host-setting instance, offered before the two real ones so that a lookup has to walk
+// past (and release) it. The defaults describe a harmless text setting nobody asks for.
+struct host_setting_spec {
+    std::string name;
+    tessaphon::guid type{};   // the text or integer kind, or anything else
+    bool available = true;
+    std::string text_value;   // answered by a text-kind slot 13
+    std::int32_t int_value = 0; // answered by an integer-kind slot 13
+};
+
+struct host_options {
+    // Folder of the settings files (one per component, "<module>.settings"); empty: none are read
+    // or written, the stored block only lives in memory.
+    std::string profile_dir;
+    // Print the reference report when the host_app is destroyed.
+    bool debug_refs = false;
+    // Print every console message to stdout as it arrives.
+    bool echo_console = true;
+    // Offer the standard decoys: settings with the real names but the wrong kind, one that is not
+    // available, and others with nearby names.
+    bool decoy_settings = false;
+    // Windows: create the main window at load (needs a display). Elsewhere ignored.
+    bool main_window = false;
+    // Seed of the random playback orders, so a session repeats itself.
+    std::uint32_t random_seed = 1;
+};
+
+// Where the player is.
+enum class play_state { stopped, playing, paused };
+
+// The names of the two host settings and the values of the playback order.
+inline constexpr const char* flow_control_name = "CORE/Playback flow control";
+inline constexpr const char* stop_after_current_name = "CORE/Stop after current";
+inline constexpr const char* flow_default = "Default";
+inline constexpr const char* flow_repeat_playlist = "Repeat (playlist)";
+inline constexpr const char* flow_repeat_track = "Repeat (track)";
+inline constexpr const char* flow_random = "Random";
+inline constexpr const char* flow_shuffle = "Shuffle (tracks)";
+
+// Stop reasons as the player raises them.
+enum stop_reason : std::int32_t { stop_user = 0, stop_end_of_playlist = 1, stop_new_track = 2 };
+
+// One object's references across the boundary.
+struct reference_line {
+    enum class verdict { balanced, kept, leaked, over_released };
+    std::string object;       // e.g. "host setting \"CORE/Stop after current\"", "component playback_events"
+    std::int64_t outstanding = 0; // handed out minus given back
+    verdict status = verdict::balanced;
+};
+
+struct reference_report {
+    std::vector<reference_line> lines; // every object that ever crossed, in first-seen order
+    // Broken pairs the host noticed: a window removed that was never added, an unwatch without a
+    // watch, an info read ended that was never begun, and the like.
+    std::vector<std::string> problems;
+
+    bool clean() const; // no leak, no over-release, no problem
+    std::string text() const;
+};
+
+class host_app {
+public:
+    explicit host_app(host_options options = {});
+    ~host_app();
+    host_app(const host_app&) = delete;
+    host_app& operator=(const host_app&) = delete;
+
+    // --- the component's life ---------------------------------------------------------------
+    // Loads the library, calls its export once, checks the interface version and walks the
+    // registry; reads the component's settings file from the profile if there is one. False with
+    // a message in `error` (and nothing loaded) on failure.
+    bool load(const std::string& component_path, std::string* error = nullptr);
+    bool loaded() const;
+    // The block the host hands over at start (what it saved last, or what was set).
+    const std::vector<std::uint8_t>& stored_settings() const;
+    void set_stored_settings(std::vector<std::uint8_t> bytes);
+    // Edits one record of the stored block (replacing a record of that key, or adding one).
+    // For use before start(); the component sees it at load_settings.
+    void set_component_setting(std::string_view key, std::int32_t value);
+    void set_component_setting(std::string_view key, std::string_view text);
+    // load_settings with the stored block, set_module_names, then on_start of every start/stop
+    // service in registry order.
+    void start();
+    bool started() const;
+    // on_shutdown of every start/stop service, then save_settings into the stored block and the
+    // profile (written to a temporary file, then renamed over the old one). False when the
+    // profile file could not be written (the old one is then left whole).
+    bool shutdown();
+    // Gives back every reference the host holds on the component and unloads the library.
+    // shutdown() first if still started.
+    void unload();
+    // Moves time on: natively the virtual clock (firing the component's timers), on Windows the
+    // real message loop for that long. Playback position and track ends follow.
+    void advance(std::uint32_t ms);
+    // Windows: the message loop until the main window closes (or WM_QUIT). Natively returns at once.
+    void run_until_quit();
+
+    // --- raw access to the component, for tests --------------------------------------------
+    tessaphon::host_link* link() const;
+    tessaphon::host_callback* callback();
+    // Every registry entry in walk order.
+    std::vector<tessaphon::service_entry*> entries() const;
+    // The host's reference on the component's service (created on first use, given back at
+    // unload); null when the component has no such entry.
+    tessaphon::component_info* component_info();
+    tessaphon::prefs_page* prefs_page();
+    tessaphon::menu_command* menu_command();
+    // "Submenu/Command" paths of every menu command, and running one by path (case-insensitive).
+    std::vector<std::string> menu_paths();
+    bool run_menu_command(std::string_view path);
+    // component_info's texts through a host text object.
+    std::string component_name();
+    std::string component_version();
+    std::string component_about();
+    std::string component_module_name();
+    // Settings as the component would save them right now (save_settings, no file written).
+    std::vector<std::uint8_t> save_component_settings();
+
+    // --- the player -------------------------------------------------------------------------
+    // What the services answer: playlist_number is the 1-based position of the playing (or
+    // paused) track, 0 while stopped; playlist_total the playlist's size; position the seconds
+    // into the track on the host's clock (0 while stopped); now_playing the current track while
+    // playing or paused. Every change reaches every playback_events service while the component
+    // is started. At a track's end the next one in the playback order starts with on_new_track
+    // alone; at the end of the order, or with "Stop after current" on, playback stops with
+    // reason 1 (and "Stop after current" switches itself off, as in the player). A track of
+    // length 0 has no known end and plays until told otherwise.
+    void set_playlist(std::vector<track> tracks);
+    void add_track(track t);
+    std::vector<track> playlist() const;
+    // Playlist position from 0. While playing or paused: on_stop(2) then on_new_track. Out of
+    // range: false, nothing changes.
+    bool play(std::size_t index);
+    // What the play button does: resumes when paused, else (re)starts the current track, the first
+    // one when none was played yet. False with an empty playlist.
+    bool play();
+    void pause();
+    void unpause();
+    // User stop: on_stop(0). Nothing when stopped.
+    void stop();
+    // Next in the playback order (a new track requested: on_stop(2), on_new_track); at the end of
+    // the playlist in "Default" order playback stops with reason 1. Stopped: starts the track
+    // after the last one played.
+    void next();
+    // Within the playing track, clamped to 0..length; a seek to the end ends the track.
+    void seek(double seconds);
+    // Hundredths of a decibel, clamped to -10000..0; on_volume_change when it changes.
+    void set_volume(std::int32_t hundredths_db);
+    // Changes (or adds) a tag of the track at `index` (from 0); an edit of the playing track
+    // reaches on_metadata_edit. False for an index out of range or an empty name.
+    bool edit_tag(std::size_t index, std::string_view name, std::string_view value);
+    // Playback order by name; false (and nothing changed) for a name the player does not know.
+    bool set_flow_control(std::string_view value);
+    void set_stop_after_current(std::int32_t on);
+
+    play_state state() const;
+    double position() const;
+    std::int32_t volume() const;
+    // 0-based index of the current track, -1 when none.
+    int current_index() const;
+    std::string flow_control() const;
+    std::int32_t stop_after_current() const;
+
+    // --- host settings ----------------------------------------------------------------------
+    // Adds an instance before the real ones (see host_setting_spec).
+    void add_host_setting(host_setting_spec spec);
+
+    // --- console and accounting -------------------------------------------------------------
+    const std::vector<log_entry>& console() const;
+    bool console_contains(std::string_view piece) const;
+    reference_report references() const;
+    // Windows currently registered with the dialog tracker.
+    std::vector<tessaphon::window> tracked_windows() const;
+    // The host's main window (Windows, when made), else null.
+    tessaphon::window main_window_handle() const;
+#ifdef _WIN32
+    // The main window object, for the host's GUI to fill its menus.
+    main_window& window();
+#endif
+    // Windows of the host itself (its preferences window...) that get their dialog messages in the
+    // message loop like the component's tracked windows; not part of the dialog tracker's checks.
+    void track_host_window(tessaphon::window handle, bool opened);
+
+    // Every call the host made into the component, in order, as short texts ("load_settings 412",
+    // "on_start #1", "on_stop 2", "on_new_track 1" (playlist position from 1)...), for order tests
+    // and debugging.
+    const std::vector<std::string>& call_trace() const;
+
+    // Called after each console message (the GUI shows them; the session runner collects them).
+    void on_console(std::function<void(const log_entry&)> listener);
+
+    struct impl;
+
+private:
+    std::unique_ptr<impl> impl_;
+};
+
+// Milliseconds on the host's clock: natively the virtual clock, on Windows the tick count.
+std::uint64_t host_clock_ms();
+
+// The settings block as records (key, data), and back. parse stops at the first damaged record,
+// as the component does; `complete` tells whether it reached the end cleanly.
+struct settings_record {
+    std::string key;
+    std::vector<std::uint8_t> data;
+};
+std::vector<settings_record> parse_settings_block(const std::vector<std::uint8_t>& block, bool* complete = nullptr);
+std::vector<std::uint8_t> make_settings_block(const std::vector<settings_record>& records);
+
+} // namespace tessaphon_host

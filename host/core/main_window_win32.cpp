@@ -1,0 +1,135 @@
+#include "core/main_window_win32.h"
+
+namespace tessaphon_host {
+
+namespace {
+const wchar_t window_class[] = L"tessaphon_main";
+
+bool register_class()
+{
+    static bool registered = false;
+    if (registered)
+        return true;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW; // replaced per window in create()
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = window_class;
+    registered = RegisterClassExW(&wc) != 0;
+    return registered;
+}
+} // namespace
+
+main_window::~main_window() { destroy(); }
+
+bool main_window::create(const std::wstring& title)
+{
+    if (window_ != nullptr)
+        return true;
+    if (!register_class())
+        return false;
+    window_ = CreateWindowExW(0, window_class, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 400,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window_ == nullptr)
+        return false;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&main_window::procedure));
+    bar_ = CreateMenu();
+    SetMenu(window_, bar_);
+    return true;
+}
+
+void main_window::show()
+{
+    if (window_ != nullptr) {
+        ShowWindow(window_, SW_SHOW);
+        UpdateWindow(window_);
+    }
+}
+
+void main_window::destroy()
+{
+    if (window_ != nullptr) {
+        HWND w = window_;
+        window_ = nullptr;
+        SetWindowLongPtrW(w, GWLP_USERDATA, 0);
+        DestroyWindow(w); // the menu bar goes with it
+    }
+    bar_ = nullptr;
+    popups_.clear();
+}
+
+HMENU main_window::menu_popup(const std::wstring& menu)
+{
+    for (const popup& p : popups_)
+        if (p.name == menu)
+            return p.menu;
+    if (bar_ == nullptr)
+        return nullptr;
+    HMENU created = CreatePopupMenu();
+    AppendMenuW(bar_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(created), menu.c_str());
+    popups_.push_back({menu, created});
+    DrawMenuBar(window_);
+    return created;
+}
+
+UINT main_window::register_command(std::function<void()> action)
+{
+    actions_.push_back(std::move(action));
+    return first_command + static_cast<UINT>(actions_.size() - 1);
+}
+
+void main_window::add_menu_item(const std::wstring& menu, const std::wstring& item, std::function<void()> action)
+{
+    HMENU target = menu_popup(menu);
+    if (target == nullptr)
+        return;
+    if (item == L"-") {
+        AppendMenuW(target, MF_SEPARATOR, 0, nullptr);
+        return;
+    }
+    AppendMenuW(target, MF_STRING, register_command(std::move(action)), item.c_str());
+}
+
+LRESULT CALLBACK main_window::procedure(HWND window, UINT message, WPARAM wp, LPARAM lp)
+{
+    auto* self = reinterpret_cast<main_window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wp, lp);
+    return self->handle_message(window, message, wp, lp);
+}
+
+LRESULT main_window::handle_message(HWND window, UINT message, WPARAM wp, LPARAM lp)
+{
+    if (extra_handler) {
+        LRESULT result = 0;
+        if (extra_handler(window, message, wp, lp, result))
+            return result;
+    }
+    switch (message) {
+    case WM_COMMAND: {
+        UINT id = LOWORD(wp);
+        if (HIWORD(wp) == 0 && id >= first_command && id - first_command < actions_.size()) {
+            // Copy: the action may add menu items and so grow the list.
+            std::function<void()> action = actions_[id - first_command];
+            if (action)
+                action();
+            return 0;
+        }
+        break;
+    }
+    case WM_DESTROY:
+        window_ = nullptr;
+        bar_ = nullptr;
+        popups_.clear();
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wp, lp);
+}
+
+} // namespace tessaphon_host
