@@ -33,7 +33,6 @@ public:
 
     bool was_cut() const { return cut_; }
     bool ran_out_of_work() const { return out_of_work_; }
-    bool emitted_markers() const { return markers_ != 0; }
 
 private:
     piece evaluate_sequence(const std::vector<node>& pieces);

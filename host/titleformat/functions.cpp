@@ -14,9 +14,18 @@ using std::int64_t;
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-piece number_piece(int64_t value, bool truth) { return {std::to_string(value), truth}; }
-piece test_result(bool passed) { return {{}, passed}; }
-int64_t number_of(evaluator& ev, const node& arg) { return to_number(ev.evaluate(arg).text); }
+piece number_piece(int64_t value, bool truth)
+{
+    return {std::to_string(value), truth};
+}
+piece test_result(bool passed)
+{
+    return {{}, passed};
+}
+int64_t number_of(evaluator& ev, const node& arg)
+{
+    return to_number(ev.evaluate(arg).text);
+}
 
 bool any_true(const std::vector<piece>& values)
 {
@@ -24,8 +33,14 @@ bool any_true(const std::vector<piece>& values)
 }
 
 // Arithmetic wraps around in 64 bits instead of overflowing.
-int64_t wrap(std::uint64_t value) { return static_cast<int64_t>(value); }
-std::uint64_t bits(int64_t value) { return static_cast<std::uint64_t>(value); }
+int64_t wrap(std::uint64_t value)
+{
+    return static_cast<int64_t>(value);
+}
+std::uint64_t bits(int64_t value)
+{
+    return static_cast<std::uint64_t>(value);
+}
 
 template <typename Combine> piece fold_numbers(evaluator& ev, const args_t& args, Combine combine)
 {
@@ -106,7 +121,10 @@ piece fn_or(evaluator& ev, const args_t& args)
     return test_result(std::any_of(args.begin(), args.end(), [&](const node& a) { return ev.evaluate(a).truth; }));
 }
 
-piece fn_not(evaluator& ev, const args_t& args) { return test_result(!ev.evaluate(args[0]).truth); }
+piece fn_not(evaluator& ev, const args_t& args)
+{
+    return test_result(!ev.evaluate(args[0]).truth);
+}
 
 piece fn_strcmp(evaluator& ev, const args_t& args)
 {
@@ -136,7 +154,10 @@ piece fn_len(evaluator& ev, const args_t& args)
     return number_piece(static_cast<int64_t>(char_count(text.text)), text.truth);
 }
 
-std::size_t clamp_count(int64_t n) { return n < 0 ? 0 : static_cast<std::size_t>(std::min<int64_t>(n, max_output_bytes)); }
+std::size_t clamp_count(int64_t n)
+{
+    return n < 0 ? 0 : static_cast<std::size_t>(std::min<int64_t>(n, max_output_bytes));
+}
 
 piece fn_left(evaluator& ev, const args_t& args)
 {
@@ -180,8 +201,14 @@ piece pad(evaluator& ev, const args_t& args, side where)
 }
 
 // $pad left-aligns (fills after the text); $pad_right right-aligns (fills before it).
-piece fn_pad(evaluator& ev, const args_t& args) { return pad(ev, args, side::after); }
-piece fn_pad_right(evaluator& ev, const args_t& args) { return pad(ev, args, side::before); }
+piece fn_pad(evaluator& ev, const args_t& args)
+{
+    return pad(ev, args, side::after);
+}
+piece fn_pad_right(evaluator& ev, const args_t& args)
+{
+    return pad(ev, args, side::before);
+}
 
 // $num(n,len): the number with its digits zero-filled to len; a minus sign goes in front.
 piece fn_num(evaluator& ev, const args_t& args)
@@ -322,7 +349,10 @@ piece fn_char(evaluator& ev, const args_t& args)
     return result;
 }
 
-piece fn_crlf(evaluator&, const args_t&) { return {"\r\n", false}; }
+piece fn_crlf(evaluator&, const args_t&)
+{
+    return {"\r\n", false};
+}
 
 piece fn_tab(evaluator& ev, const args_t& args)
 {
@@ -331,13 +361,19 @@ piece fn_tab(evaluator& ev, const args_t& args)
     return result;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 bool is_word_char(char c)
 {
     auto b = static_cast<unsigned char>(c);
     return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || b >= 0x80;
 }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // One word's share of an abbreviation: its first letter, or the whole number it starts with.
 void abbreviate_word(std::string& out, std::string_view word)

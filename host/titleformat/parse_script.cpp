@@ -9,7 +9,10 @@ namespace {
 enum class context { top, section, argument };
 enum class ending { end_of_script, section_closed, call_closed, next_argument };
 
-bool is_line_break(char c) { return c == '\r' || c == '\n'; }
+bool is_line_break(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 bool is_name_char(char c)
 {
@@ -267,6 +270,9 @@ private:
 
 } // namespace
 
-parsed_script parse_script(std::string_view script) { return parser(script).run(); }
+parsed_script parse_script(std::string_view script)
+{
+    return parser(script).run();
+}
 
 } // namespace tessaphon_host::titleformat::detail

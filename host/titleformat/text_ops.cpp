@@ -5,7 +5,10 @@
 namespace tessaphon_host::titleformat::detail {
 namespace {
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Second-byte range allowed after each lead byte, which rules out overlong forms and surrogates.
 struct lead_rule {
@@ -14,16 +17,21 @@ struct lead_rule {
     unsigned char second_min, second_max;
 };
 constexpr lead_rule lead_rules[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
 
 // Latin-1 letters sit in U+00C0..U+00FE, encoded C3 80..C3 BE: upper and lower differ by 0x20 in
 // the second byte, except for the multiplication and division signs.
 constexpr unsigned char latin1_lead = 0xC3;
-bool latin1_upper(unsigned char second) { return second >= 0x80 && second <= 0x9E && second != 0x97; }
-bool latin1_lower(unsigned char second) { return second >= 0xA0 && second <= 0xBE && second != 0xB7; }
+bool latin1_upper(unsigned char second)
+{
+    return second >= 0x80 && second <= 0x9E && second != 0x97;
+}
+bool latin1_lower(unsigned char second)
+{
+    return second >= 0xA0 && second <= 0xBE && second != 0xB7;
+}
 
 enum class case_target { upper, lower };
 
@@ -67,15 +75,30 @@ std::string map_case(std::string_view text, case_target target)
 bool separates_words(char c)
 {
     switch (c) {
-    case ' ': case '\t': case '\r': case '\n': case '(': case '[': case '{': case '"': case '/': case '-':
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case '(':
+    case '[':
+    case '{':
+    case '"':
+    case '/':
+    case '-':
         return true;
     default:
         return false;
     }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 } // namespace
 
@@ -147,8 +170,14 @@ void append_code_point(std::string& out, std::uint32_t cp)
     }
 }
 
-std::string to_upper(std::string_view text) { return map_case(text, case_target::upper); }
-std::string to_lower(std::string_view text) { return map_case(text, case_target::lower); }
+std::string to_upper(std::string_view text)
+{
+    return map_case(text, case_target::upper);
+}
+std::string to_lower(std::string_view text)
+{
+    return map_case(text, case_target::lower);
+}
 
 std::string to_caps(std::string_view text)
 {
@@ -164,7 +193,10 @@ std::string to_caps(std::string_view text)
     return out;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) { return to_lower(a) == to_lower(b); }
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    return to_lower(a) == to_lower(b);
+}
 
 std::int64_t to_number(std::string_view text)
 {

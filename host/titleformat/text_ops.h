@@ -32,9 +32,9 @@ std::int64_t to_number(std::string_view text);
 std::string_view trim_blanks(std::string_view text);
 
 // Path pieces; both separators count, since tracks come from Windows paths and URLs alike.
-std::string_view file_name_of(std::string_view path);    // last component, with extension
-std::string_view extension_of(std::string_view path);    // without the dot; "" if none
-std::string_view stem_of(std::string_view path);         // last component without extension
+std::string_view file_name_of(std::string_view path); // last component, with extension
+std::string_view extension_of(std::string_view path); // without the dot; "" if none
+std::string_view stem_of(std::string_view path);      // last component without extension
 std::string_view directory_of(std::string_view path, std::int64_t level);
 
 } // namespace tessaphon_host::titleformat::detail

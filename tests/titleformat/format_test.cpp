@@ -25,7 +25,8 @@ TEST(titleformat, default_scripts)
     };
     const row rows[] = {
         {playing_script, {{"artist", "A"}, {"title", "T"}, {"album", "L"}}, "Now Playing:\r\nA\r\nT\r\nL"},
-        {playing_script, {{"artist", "A"}, {"title", "T"}, {"album", "L"}, {"_is_paused", "1"}},
+        {playing_script,
+         {{"artist", "A"}, {"title", "T"}, {"album", "L"}, {"_is_paused", "1"}},
          "Paused:\r\nA\r\nT\r\nL"},
         {playing_script, {{"artist", "A"}, {"title", "T"}}, "Now Playing:\r\nA\r\nT\r\n"},
         {playing_script, {}, "Now Playing:\r\n\r\n\r\n"},
@@ -67,15 +68,15 @@ TEST(titleformat, text_fields_and_sections)
         {"100%%", "100%"},
         {"[%artist% - ]%title%", "Iron Maiden - Hallowed Be Thy Name"},
         {"[%missing% - ]%title%", "Hallowed Be Thy Name"},
-        {"[%missing% - %artist%]", "? - Iron Maiden"},  // one field found is enough
-        {"[x%empty%y]", "xy"},                          // found though empty
-        {"[only text]", ""},                            // nothing true inside
-        {"[a[%artist%]]", "aIron Maiden"},              // a shown inner section counts
+        {"[%missing% - %artist%]", "? - Iron Maiden"}, // one field found is enough
+        {"[x%empty%y]", "xy"},                         // found though empty
+        {"[only text]", ""},                           // nothing true inside
+        {"[a[%artist%]]", "aIron Maiden"},             // a shown inner section counts
         {"[a[%missing%]]", ""},
         {"[a[%missing%]b%artist%]", "abIron Maiden"},
         {"[%artist%, ]", "Iron Maiden, "},
         {"$if(%artist%,[%artist%,b],c)", "Iron Maiden,b"}, // a section keeps its commas
-        {"$if(%artist%, yes , no)", " yes "},           // blanks in arguments are kept
+        {"$if(%artist%, yes , no)", " yes "},              // blanks in arguments are kept
     };
     expect_cases(std::begin(cases), std::end(cases));
 }
@@ -132,7 +133,7 @@ TEST(titleformat, malformed_scripts_show_markers)
         {"$upper x", "[SYNTAX ERROR] x", false},
         {"$if", "[SYNTAX ERROR]", false},
         {"[%missing%$foo()]", "?[UNKNOWN FUNCTION]", false}, // the marker keeps its section visible
-        {"$if(%missing%,$foo())", "", false},                  // reported though not taken
+        {"$if(%missing%,$foo())", "", false},                // reported though not taken
     };
     expect_cases(std::begin(cases), std::end(cases));
 }

@@ -31,9 +31,9 @@ TEST(titleformat_functions, conditionals)
         {"$if(%artist%,yes,no)", "yes"},
         {"$if(%missing%,yes,no)", "no"},
         {"$if(%missing%,yes)", ""},
-        {"$if(%empty%,yes,no)", "yes"},     // found counts, not non-empty
-        {"[$if(%artist%,yes)]", "yes"},     // a passed test makes it true
-        {"[$if(%missing%,yes,no)]", ""},    // a literal branch is not
+        {"$if(%empty%,yes,no)", "yes"},  // found counts, not non-empty
+        {"[$if(%artist%,yes)]", "yes"},  // a passed test makes it true
+        {"[$if(%missing%,yes,no)]", ""}, // a literal branch is not
         {"[$if(%missing%,,%artist%)]", "Iron Maiden"},
         {"$if(%artist%,ok,$repeat(x,999999999))", "ok"}, // the other branch is never run
         {"$if2(%missing%,fallback)", "fallback"},
@@ -41,9 +41,9 @@ TEST(titleformat_functions, conditionals)
         {"$if3(%missing%,%nope%,%num%,last)", "7"},
         {"$if3(%missing%,last)", "last"},
         {"$ifequal(7,%num%,same,diff)", "same"},
-        {"$ifequal(007,7,same,diff)", "same"},  // compared as numbers
-        {"$ifequal(a,b,same,diff)", "same"},    // no number is 0
-        {"$ifgreater(10,9,gt,le)", "gt"},       // not compared as text
+        {"$ifequal(007,7,same,diff)", "same"}, // compared as numbers
+        {"$ifequal(a,b,same,diff)", "same"},   // no number is 0
+        {"$ifgreater(10,9,gt,le)", "gt"},      // not compared as text
         {"$ifgreater(9,9,gt,le)", "le"},
         {"$iflonger(%artist%,10,long,short)", "long"},
         {"$iflonger(h\xC3\xA9\xC3\xA9,3,long,short)", "short"}, // characters, not bytes
@@ -112,7 +112,7 @@ TEST(titleformat_functions, text)
         {"$replace(ab,a,b,b,c)", "cc"}, // pairs apply one after another
         {"$repeat(ab,3)", "ababab"},
         {"$repeat(ab,0)$repeat(ab,-2)", ""},
-        {"$UPPER(a)$Len(ab)", "A2"},    // names ignore case
+        {"$UPPER(a)$Len(ab)", "A2"}, // names ignore case
     });
 }
 
@@ -129,8 +129,7 @@ TEST(titleformat_functions, numbers)
         {"$mod(7,3) $mod(-7,3)", "1 -1"},
         {"$min(3,-1,2) $max(3,-1,2)", "-1 3"},
         {"$add(9223372036854775807,1)", "-9223372036854775808"},
-        {"$add(99999999999999999999,0) $add(-99999999999999999999,0)",
-         "9223372036854775807 -9223372036854775808"},
+        {"$add(99999999999999999999,0) $add(-99999999999999999999,0)", "9223372036854775807 -9223372036854775808"},
         {"$div(-9223372036854775808,-1) $mod(-9223372036854775808,-1)", "-9223372036854775808 0"},
         {"$num(-9223372036854775808,1)", "-9223372036854775808"},
     });
