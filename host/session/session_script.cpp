@@ -66,8 +66,8 @@ char escaped(char c)
     }
 }
 
-// One step or setting: usually one line of the file, more when a quoted text goes on past a
-// backslash at the end of a line.
+// One step or setting: usually one line of the file, more when a line ends in a lone backslash or a
+// quoted text goes on past a backslash at the end of a line.
 struct logical_line {
     int first_line = 0;
     std::string source; // its first line, trimmed, without comment or continuation
@@ -110,6 +110,12 @@ public:
                     ++pos_;
                 continue;
             }
+            if (std::size_t n = continuation_length(pos_)) {
+                end_first(pos_);
+                pos_ += n;
+                ++line_;
+                continue;
+            }
             if (text_[pos_] == '"')
                 out.tokens.push_back(quoted(end_first));
             else
@@ -134,6 +140,18 @@ private:
         if (at + 1 < text_.size() && text_[at] == '\r' && text_[at + 1] == '\n')
             return 2;
         return 0;
+    }
+
+    // A lone \ as the last thing on a line: the step goes on with the next line.
+    std::size_t continuation_length(std::size_t at) const
+    {
+        if (text_[at] != '\\')
+            return 0;
+        std::size_t i = at + 1;
+        while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t'))
+            ++i;
+        std::size_t n = line_end_length(i);
+        return n > 0 ? i + n - at : 0;
     }
 
     bool at_token_end() const

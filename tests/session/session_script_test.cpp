@@ -105,6 +105,20 @@ TEST(session_script, quoted_text_goes_on_past_a_backslash_at_line_end)
     EXPECT_EQ(r.value.steps[2].text, "# kept");
 }
 
+TEST(session_script, a_lone_backslash_continues_the_line)
+{
+    parse_result r = parse("track \"a\" length 1 \\\r\n"
+                           "    artist \"A\" \\   \n"
+                           "    title \"T\"\n"
+                           "set file_name C:\\out\\\n"
+                           "start\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    using tag = std::pair<std::string, std::string>;
+    EXPECT_EQ(r.value.tracks[0].tags, (std::vector<tag>{{"artist", "A"}, {"title", "T"}}));
+    EXPECT_EQ(r.value.settings[0].text, "C:\\out\\"); // a backslash ending a word is the word's
+    EXPECT_EQ(r.value.steps[0].line, 5);
+}
+
 TEST(session_script, start_and_quit_are_implied)
 {
     parse_result only_setup = parse("set plugin_on 1\n");

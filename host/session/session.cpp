@@ -1,0 +1,354 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "session/file_text.h"
+#include "session/session_script.h"
+
+namespace tessaphon_host {
+namespace {
+
+using session::step;
+using session::step_kind;
+
+// The component's own default, used when neither the session nor the stored block names a file.
+constexpr const char* default_file_name = "c:\\nowplaying.txt";
+
+// A wait is cut into slices this long when the file is being watched, so that every timer tick's
+// change shows on its own.
+constexpr std::uint32_t watch_slice_ms = 100;
+
+#ifdef _WIN32
+constexpr char path_separator = '\\';
+#else
+constexpr char path_separator = '/';
+#endif
+
+bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Rooted on either system: "/x", "\x", "C:..." are taken as written.
+bool is_rooted(const std::string& path)
+{
+    if (!path.empty() && is_separator(path[0]))
+        return true;
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
+std::string folder_of(const std::string& path)
+{
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::string file_part(const std::string& path)
+{
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || is_rooted(name))
+        return name;
+    return is_separator(folder.back()) ? folder + name : folder + path_separator + name;
+}
+
+// A text as it would be written in a session file, so a mismatch shows its line ends and tabs.
+std::string shown(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string clock_text(std::uint64_t ms)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+track to_track(const session::track_line& line)
+{
+    track t;
+    t.path = line.path;
+    t.length_seconds = line.length_seconds;
+    t.tags = line.tags;
+    return t;
+}
+
+class runner {
+public:
+    runner(host_app& app, const std::string& path, const session_options& options)
+        : app_(app), path_(path), options_(options), out_(options.out ? *options.out : std::cout),
+          err_(options.err ? *options.err : std::cerr)
+    {
+    }
+
+    int run()
+    {
+        std::string text;
+        if (!session::read_file_bytes(path_, text)) {
+            err_ << path_ << ": cannot read the session file\n";
+            return session_invalid;
+        }
+        session::parse_result parsed = session::parse_script(text, path_);
+        if (!parsed.ok) {
+            err_ << parsed.error << "\n";
+            return session_invalid;
+        }
+        if (!app_.loaded() || app_.started()) {
+            err_ << path_ << ": the host has " << (app_.loaded() ? "already started" : "no component loaded") << "\n";
+            return session_invalid;
+        }
+        if (!prepare(parsed.value))
+            return session_invalid;
+        for (const step& s : parsed.value.steps)
+            run_step(s);
+        if (app_.started()) // the script always ends in quit; this only guards a refused one
+            app_.shutdown();
+        if (failures_ > 0) {
+            err_ << path_ << ": " << failures_ << (failures_ == 1 ? " step" : " steps") << " failed\n";
+            return session_failed;
+        }
+        return session_passed;
+    }
+
+private:
+    // Everything that happens before the component starts: settings, output folder, playlist.
+    bool prepare(const session::script& script)
+    {
+        std::string base = options_.output_dir.empty() ? folder_of(path_) : options_.output_dir;
+        if (!options_.output_dir.empty() && !make_folder(options_.output_dir))
+            return false;
+        for (const session::setting_line& s : script.settings) {
+            if (!s.is_text)
+                app_.set_component_setting(s.key, s.number);
+            else if (s.key == "file_name")
+                app_.set_component_setting(s.key, join(base, s.text));
+            else
+                app_.set_component_setting(s.key, s.text);
+        }
+        output_file_ = stored_file_name();
+
+        std::vector<track> tracks;
+        for (const session::track_line& t : script.tracks)
+            tracks.push_back(to_track(t));
+        app_.set_playlist(std::move(tracks));
+
+        seen_ = snapshot();
+        return true;
+    }
+
+    bool make_folder(const std::string& folder)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+        if (ec) {
+            err_ << folder << ": cannot make the output folder: " << ec.message() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    // The path the component will write: what the stored block says, as the host hands it over.
+    std::string stored_file_name() const
+    {
+        std::string name = default_file_name;
+        for (const settings_record& r : parse_settings_block(app_.stored_settings()))
+            if (r.key == "file_name")
+                name.assign(r.data.begin(), r.data.end());
+        return name;
+    }
+
+    std::optional<std::string> snapshot() const
+    {
+        std::string bytes;
+        if (!session::read_file_bytes(output_file_, bytes))
+            return std::nullopt;
+        return bytes;
+    }
+
+    std::string where(const step& s) const
+    {
+        return path_ + ":" + (s.line > 0 ? std::to_string(s.line) : std::string("end"));
+    }
+
+    void fail(const step& s, const std::string& what)
+    {
+        ++failures_;
+        err_ << where(s) << ": " << what << "\n";
+    }
+
+    std::uint64_t session_clock() const { return started_ ? host_clock_ms() - start_clock_ : 0; }
+
+    void print_file(const std::string& heading, const std::optional<std::string>& bytes)
+    {
+        out_ << "=== [" << clock_text(session_clock()) << "] " << heading << " -> " << file_part(output_file_);
+        if (!bytes) {
+            out_ << " (no file)\n";
+            return;
+        }
+        session::decoded_text d = session::decode_file_text(*bytes);
+        out_ << " (" << d.encoding << ", " << bytes->size() << " bytes)\n";
+        std::string lines = session::terminal_lines(d.text);
+        out_ << lines;
+        if (!lines.empty() && lines.back() != '\n')
+            out_ << "\n";
+        out_.flush();
+    }
+
+    // After a step (or a slice of a wait): show the file when its bytes moved.
+    void watch(const std::string& heading)
+    {
+        if (!options_.show_file)
+            return;
+        std::optional<std::string> now = snapshot();
+        if (now == seen_)
+            return;
+        print_file(heading, now);
+        seen_ = std::move(now);
+    }
+
+    std::string heading(const step& s) const
+    {
+        return (s.line > 0 ? "line " + std::to_string(s.line) : std::string("end")) + ": " + s.source;
+    }
+
+    void wait(const step& s)
+    {
+        std::uint32_t left = static_cast<std::uint32_t>(s.number);
+        if (!options_.show_file) {
+            app_.advance(left);
+            return;
+        }
+        std::uint32_t done = 0;
+        while (left > 0) {
+            std::uint32_t slice = std::min(left, watch_slice_ms);
+            app_.advance(slice);
+            left -= slice;
+            done += slice;
+            watch(heading(s) + (left > 0 ? " (+" + std::to_string(done) + " ms)" : std::string()));
+        }
+    }
+
+    void run_step(const step& s)
+    {
+        switch (s.kind) {
+        case step_kind::start:
+            app_.start();
+            started_ = true;
+            start_clock_ = host_clock_ms();
+            break;
+        case step_kind::quit: app_.shutdown(); break;
+        case step_kind::play:
+            if (s.number == 0)
+                app_.play();
+            else if (!app_.play(static_cast<std::size_t>(s.number - 1)))
+                fail(s, "the player cannot play track " + std::to_string(s.number));
+            break;
+        case step_kind::pause: app_.pause(); break;
+        case step_kind::unpause: app_.unpause(); break;
+        case step_kind::next: app_.next(); break;
+        case step_kind::stop: app_.stop(); break;
+        case step_kind::seek: app_.seek(s.seconds); break;
+        case step_kind::volume: app_.set_volume(static_cast<std::int32_t>(s.number)); break;
+        case step_kind::flow:
+            if (!app_.set_flow_control(s.text))
+                fail(s, "the player has no playback order " + shown(s.text));
+            break;
+        case step_kind::stop_after_current: app_.set_stop_after_current(static_cast<std::int32_t>(s.number)); break;
+        case step_kind::edit_tag:
+            app_.edit_tag(static_cast<std::size_t>(s.number - 1), s.text, s.value);
+            break;
+        case step_kind::wait: wait(s); return; // watched slice by slice
+        case step_kind::menu: run_menu(s); break;
+        case step_kind::show:
+            seen_ = snapshot();
+            print_file(heading(s), seen_);
+            return;
+        case step_kind::expect_file: expect_file(s, false); break;
+        case step_kind::expect_file_contains: expect_file(s, true); break;
+        case step_kind::expect_no_file:
+            if (snapshot())
+                fail(s, "expected no file at " + shown(output_file_) + ", but there is one");
+            break;
+        case step_kind::expect_console: expect_console(s); break;
+        }
+        watch(heading(s));
+    }
+
+    void run_menu(const step& s)
+    {
+        if (app_.run_menu_command(s.text))
+            return;
+        std::string known;
+        for (const std::string& p : app_.menu_paths())
+            known += (known.empty() ? "" : ", ") + shown(p);
+        fail(s, "no menu command " + shown(s.text) + " (the menus have " + (known.empty() ? "none" : known) + ")");
+    }
+
+    void expect_file(const step& s, bool piece)
+    {
+        std::optional<std::string> bytes = snapshot();
+        if (!bytes) {
+            fail(s, "expected the file " + shown(output_file_) + ", but there is none");
+            return;
+        }
+        std::string text = session::decode_file_text(*bytes).text;
+        bool met = piece ? text.find(s.text) != std::string::npos : text == s.text;
+        if (!met)
+            fail(s, std::string(piece ? "expected the file to contain " : "expected the file to be ") + shown(s.text) +
+                        "\n  it holds " + shown(text));
+    }
+
+    void expect_console(const step& s)
+    {
+        if (app_.console_contains(s.text))
+            return;
+        std::string lines;
+        for (const log_entry& e : app_.console())
+            lines += "\n  " + shown(e.message);
+        fail(s, "expected a console message containing " + shown(s.text) +
+                    (lines.empty() ? std::string("; the console is empty") : "; the console has:" + lines));
+    }
+
+    host_app& app_;
+    const std::string& path_;
+    const session_options& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string output_file_;
+    std::optional<std::string> seen_;
+    bool started_ = false;
+    std::uint64_t start_clock_ = 0;
+    int failures_ = 0;
+};
+
+} // namespace
+
+int run_session(host_app& app, const std::string& path, const session_options& options)
+{
+    return runner(app, path, options).run();
+}
+
+} // namespace tessaphon_host

@@ -1,0 +1,237 @@
+// Sessions run against the real component, loaded by the test host as the player would load it.
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "session/file_text.h"
+
+namespace tessaphon_host {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+const std::string component = "scribbet.dll";
+#else
+const std::string component = SCRIBBET_COMPONENT_PATH;
+#endif
+
+// One folder per test, emptied first, holding the session file and (by default) the output file.
+class session_runner : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::path("session_runner_files") / testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        fs::create_directories(folder_);
+        host_options options;
+        options.echo_console = false;
+        app_ = std::make_unique<host_app>(options);
+        std::string error;
+        ASSERT_TRUE(app_->load(component, &error)) << error;
+    }
+
+    void TearDown() override
+    {
+        if (app_ && app_->loaded())
+            app_->unload();
+    }
+
+    std::string write_session(const std::string& text, const std::string& name = "t.session")
+    {
+        fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    int run(const std::string& text, session_options options = {})
+    {
+        path_ = write_session(text);
+        options.out = &out_;
+        options.err = &err_;
+        return run_session(*app_, path_, options);
+    }
+
+    std::string output(const fs::path& file) const
+    {
+        std::string bytes;
+        EXPECT_TRUE(session::read_file_bytes(file.string(), bytes)) << file;
+        return bytes;
+    }
+
+    fs::path folder_;
+    std::string path_;
+    std::unique_ptr<host_app> app_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+// Settings that make every write easy to predict: plain scripts, no timer.
+const std::string plain_setup = "set plugin_on 1\n"
+                                "set file_name \"out.txt\"\n"
+                                "set timer_setting 0\n"
+                                "set smart_timer 0\n"
+                                "set append_text 0\n"
+                                "set use_titleformat 1\n"
+                                "set file_format 0\n"
+                                "set format_string_new \"$if(%_is_paused%,Paused: ,)%artist% - %title%\"\n"
+                                "set stopped_string \"Stopped %_stop_reason%\"\n"
+                                "set quit_string \"Bye.\"\n"
+                                "track \"a.mp3\" length 100 artist \"Ana\" title \"Café Olé\"\n"
+                                "track \"b.mp3\" length 5 artist \"Bo\" title \"Two\"\n";
+
+TEST_F(session_runner, file_follows_the_player_and_lands_beside_the_session)
+{
+    int result = run(plain_setup + "start\n"
+                                   "expect-file \"Stopped 4\"\n"
+                                   "play 1\n"
+                                   "expect-file \"Ana - Café Olé\"\n"
+                                   "pause\n"
+                                   "expect-file \"Paused: Ana - Café Olé\"\n"
+                                   "unpause\n"
+                                   "next\n"
+                                   "expect-file \"Bo - Two\"\n"
+                                   "wait 6000\n" // the short track ends: end of the playlist
+                                   "expect-file \"Stopped 2\"\n"
+                                   "quit\n"
+                                   "expect-file \"Bye.\"\n");
+    EXPECT_EQ(result, session_passed) << err_.str();
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(output(folder_ / "out.txt"), "Bye.");
+    EXPECT_FALSE(app_->started());
+}
+
+TEST_F(session_runner, failures_name_their_lines_and_the_run_goes_on)
+{
+    int result = run(plain_setup + "start\n"                                // 13
+                                   "play 1\n"                               // 14
+                                   "expect-file \"Ana - Cafe Ole\"\n"       // 15
+                                   "expect-file contains \"Bo\"\n"          // 16
+                                   "menu \"Scribbet/Nothing\"\n"            // 17
+                                   "expect-console \"error 4\"\n"           // 18
+                                   "expect-no-file\n"                       // 19
+                                   "quit\n"                                 // 20
+                                   "expect-file \"Bye.\"\n");               // 21: met
+    EXPECT_EQ(result, session_failed);
+    const std::string at = path_ + ":";
+    const std::string expected =
+        at + "15: expected the file to be \"Ana - Cafe Ole\"\n  it holds \"Ana - Café Olé\"\n" +
+        at + "16: expected the file to contain \"Bo\"\n  it holds \"Ana - Café Olé\"\n" +
+        at + "17: no menu command \"Scribbet/Nothing\" (the menus have \"Scribbet/Write text file now\")\n" +
+        at + "18: expected a console message containing \"error 4\"; the console is empty\n" +
+        at + "19: expected no file at \"" + (folder_ / "out.txt").string() + "\", but there is one\n" +
+        path_ + ": 5 steps failed\n";
+    EXPECT_EQ(err_.str(), expected);
+    EXPECT_EQ(output(folder_ / "out.txt"), "Bye."); // the run went on to the end
+}
+
+TEST_F(session_runner, console_and_menu_steps)
+{
+    // Appending in ANSI to a UTF-8 file: the component keeps the file's encoding and says so.
+    std::ofstream(folder_ / "out.txt", std::ios::binary) << "\xEF\xBB\xBF" "before";
+    int result = run(plain_setup + "set append_text 1\n"
+                                   "set app_sep \"|\"\n"
+                                   "set plugin_on 0\n"
+                                   "start\n"
+                                   "expect-file \"before\"\n"
+                                   "play 2\n"
+                                   "menu \"scribbet/write text file now\"\n" // paths match case-insensitively
+                                   "expect-file \"before|Bo - Two\"\n"
+                                   "expect-console \"error 4 - current file has different encoding\"\n");
+    EXPECT_EQ(result, session_passed) << err_.str();
+}
+
+TEST_F(session_runner, a_mistake_stops_everything_before_start)
+{
+    int result = run(plain_setup + "start\nplay 1\nwait 100\nplya 2\n");
+    EXPECT_EQ(result, session_invalid);
+    EXPECT_EQ(err_.str(), path_ + ":16: unknown step 'plya'\n");
+    EXPECT_FALSE(app_->started());
+    EXPECT_TRUE(app_->call_trace().size() > 0);
+    EXPECT_FALSE(fs::exists(folder_ / "out.txt"));
+
+    err_.str("");
+    session_options options;
+    options.err = &err_;
+    EXPECT_EQ(run_session(*app_, (folder_ / "missing.session").string(), options), session_invalid);
+    EXPECT_EQ(err_.str(), (folder_ / "missing.session").string() + ": cannot read the session file\n");
+}
+
+TEST_F(session_runner, output_dir_takes_relative_file_names)
+{
+    session_options options;
+    options.output_dir = (folder_ / "made" / "here").string();
+    int result = run(plain_setup + "start\nquit\n", options);
+    EXPECT_EQ(result, session_passed) << err_.str();
+    EXPECT_EQ(output(folder_ / "made" / "here" / "out.txt"), "Bye.");
+    EXPECT_FALSE(fs::exists(folder_ / "out.txt"));
+}
+
+TEST_F(session_runner, show_file_prints_each_change_once_decoded)
+{
+    session_options options;
+    options.show_file = true;
+    int result = run(plain_setup + "set file_format 2\n" // UTF-16LE
+                                   "set timer_setting 1\n"
+                                   "set write_timer 500\n"
+                                   "set smart_timer 1\n"
+                                   "set format_string_new \"%title% %_time_elapsed_seconds%\"\n"
+                                   "start\n"     // 18
+                                   "wait 250\n"  // 19: the tick at 0.5 s finds the same stopped text
+                                   "play 1\n"    // 20
+                                   "wait 2400\n" // 21: ticks at 1.5 and 2.5 s show 1 and 2 seconds played
+                                   "pause\n"     // 22: the script does not show it: no change
+                                   "wait 1000\n" // 23: paused, the text stays: the timer writes nothing
+                                   "show\n",     // 24: shown on request
+                     options);
+    EXPECT_EQ(result, session_passed) << err_.str();
+    // Headers carry the clock and how far into a wait they came; keep the rest.
+    std::string lines;
+    std::istringstream in(out_.str());
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("=== [", 0) == 0) {
+            line.erase(0, line.find("] ") + 2);
+            std::size_t plus = line.find(" (+");
+            if (plus != std::string::npos)
+                line.erase(plus, line.find(" ms)", plus) + 4 - plus);
+        }
+        lines += line + "\n";
+    }
+    EXPECT_EQ(lines, "line 18: start -> out.txt (UTF-16LE, 20 bytes)\n"
+                     "Stopped 4\n"
+                     "line 20: play 1 -> out.txt (UTF-16LE, 22 bytes)\n"
+                     "Café Olé 0\n"
+                     "line 21: wait 2400 -> out.txt (UTF-16LE, 22 bytes)\n"
+                     "Café Olé 1\n"
+                     "line 21: wait 2400 -> out.txt (UTF-16LE, 22 bytes)\n"
+                     "Café Olé 2\n"
+                     "line 24: show -> out.txt (UTF-16LE, 22 bytes)\n"
+                     "Café Olé 2\n"
+                     "end: quit -> out.txt (UTF-16LE, 10 bytes)\n" // the quit the file left out
+                     "Bye.\n")
+        << out_.str();
+}
+
+#ifndef _WIN32
+// Natively the demo's half minute is virtual and takes no time; under Wine the demo itself runs it.
+TEST_F(session_runner, the_evening_example_holds_its_expectations)
+{
+    session_options options;
+    options.output_dir = folder_.string();
+    options.out = &out_;
+    options.err = &err_;
+    int result = run_session(*app_, SCRIBBET_EXAMPLES_DIR "/evening.session", options);
+    EXPECT_EQ(result, session_passed) << err_.str();
+    EXPECT_EQ(output(folder_ / "nowplaying.txt"), "\xEF\xBB\xBF" "tessaphon not running.");
+}
+#endif
+
+} // namespace
+} // namespace tessaphon_host
