@@ -290,7 +290,7 @@ private:
         case step_kind::expect_file_contains: expect_file(s, true); break;
         case step_kind::expect_no_file:
             if (snapshot())
-                fail(s, "expected no file at " + shown(output_file_) + ", but there is one");
+                fail(s, "expected no file at \"" + output_file_ + "\", but there is one");
             break;
         case step_kind::expect_console: expect_console(s); break;
         }
@@ -311,7 +311,7 @@ private:
     {
         std::optional<std::string> bytes = snapshot();
         if (!bytes) {
-            fail(s, "expected the file " + shown(output_file_) + ", but there is none");
+            fail(s, "expected the file \"" + output_file_ + "\", but there is none");
             return;
         }
         std::string text = session::decode_file_text(*bytes).text;

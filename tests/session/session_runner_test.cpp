@@ -85,7 +85,7 @@ const std::string plain_setup = "set plugin_on 1\n"
                                 "set stopped_string \"Stopped %_stop_reason%\"\n"
                                 "set quit_string \"Bye.\"\n"
                                 "track \"a.mp3\" length 100 artist \"Ana\" title \"Café Olé\"\n"
-                                "track \"b.mp3\" length 5 artist \"Bo\" title \"Two\"\n";
+                                "track \"b.mp3\" length 1 artist \"Bo\" title \"Two\"\n";
 
 TEST_F(session_runner, file_follows_the_player_and_lands_beside_the_session)
 {
@@ -98,7 +98,7 @@ TEST_F(session_runner, file_follows_the_player_and_lands_beside_the_session)
                                    "unpause\n"
                                    "next\n"
                                    "expect-file \"Bo - Two\"\n"
-                                   "wait 6000\n" // the short track ends: end of the playlist
+                                   "wait 1500\n" // the short track ends: end of the playlist
                                    "expect-file \"Stopped 2\"\n"
                                    "quit\n"
                                    "expect-file \"Bye.\"\n");
