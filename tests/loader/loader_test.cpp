@@ -1,0 +1,559 @@
+// The built component as a host meets it: the library loaded by path, its one export, the
+// registry read from raw memory, every table called by slot number, and the settings block
+// compared byte for byte. Each test loads the library afresh, so its statics start clean.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/guids.h"
+#include "frame/host_link.h"
+#include "frame/host_services.h"
+#include "frame/service.h"
+#include "test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+using test_support::text;
+using bytes = std::vector<std::uint8_t>;
+
+// Calls slot `slot` (from 1) of the object's table, as a host built with another compiler would:
+// through the table pointer, in the platform's member calling convention.
+#if defined(_WIN32) && defined(__i386__)
+#define MEMBER_CALL __attribute__((thiscall))
+#else
+#define MEMBER_CALL
+#endif
+
+template <class R, class... A>
+R call_slot(void* object, int slot, A... args)
+{
+    using fn = R(MEMBER_CALL*)(void*, A...);
+    void** table = *static_cast<void***>(object);
+    return reinterpret_cast<fn>(table[slot - 1])(object, args...);
+}
+
+// A host that offers nothing: the component must cope without any host service.
+class empty_host final : public tessaphon::host_callback {
+public:
+    tessaphon::service_object* enumerate_instances(const tessaphon::guid*, std::int32_t) override { return nullptr; }
+    void reserved2() override {}
+    tessaphon::window get_main_window() override { return nullptr; }
+};
+
+// Keeps every write call apart, so the pattern of calls can be checked too.
+class recording_writer final : public tessaphon::settings_writer {
+public:
+    std::uint32_t write(const void* data, std::uint32_t count) override
+    {
+        auto* p = static_cast<const std::uint8_t*>(data);
+        calls.emplace_back(p, p + count);
+        return count;
+    }
+    bytes joined() const
+    {
+        bytes out;
+        for (const bytes& c : calls)
+            out.insert(out.end(), c.begin(), c.end());
+        return out;
+    }
+    std::vector<bytes> calls;
+};
+
+// A track the host hands to on_new_track / on_metadata_edit; formats every script as "N".
+class fake_track final : public tessaphon::track_handle {
+public:
+    void add_ref() override {}
+    void release() override {}
+    void reserved3() override {}
+    tessaphon::track_info* info(std::int32_t) override { return nullptr; }
+    void reserved5() override {}
+    void reserved6() override {}
+    std::int32_t format_title(tessaphon::text_buffer* out, const char*, const char*) override
+    {
+        out->set("N", tessaphon::no_limit);
+        return 1;
+    }
+    void reserved8() override {}
+    void reserved9() override {}
+    void reserved10() override {}
+    void reserved11() override {}
+    void reserved12() override {}
+    void begin_info_read() override {}
+    void reserved14() override {}
+    void end_info_read() override {}
+};
+
+// --- the settings block -------------------------------------------------------------------------
+
+const char default_playing_script[] =
+    "//This is the default string. Remember this string uses titleformatting, and $char(13)$char(10) forces a new "
+    "line, and also that the quit string doesnt not use titleformatting, it is just normal text. See help for a list "
+    "of special fields.\r\n\r\n$if(%_is_paused%,Paused,Now "
+    "Playing):$char(13)$char(10)\r\n[%artist%]$char(13)$char(10)\r\n[%title%]$char(13)$char(10)\r\n[%album%]";
+const char default_stopped_script[] =
+    "//This is a example of a more complex stop string. You do not have to use %_stop_reason%, you can just use a "
+    "normal string or turn off titleformatting here if desired.\r\n\r\n$select(%_stop_reason%,Stopped.,Stopped "
+    "'('end of playlist')',Track info pending...,Stopped.)";
+static_assert(sizeof default_playing_script - 1 == 368, "the playing script's default is 368 bytes");
+static_assert(sizeof default_stopped_script - 1 == 264, "the stopped script's default is 264 bytes");
+
+struct record {
+    std::string key;
+    bool is_text;
+    std::string text;
+    std::int32_t number;
+};
+
+// Every setting with its default, in the order the component saves them.
+const std::vector<record>& default_records()
+{
+    static const std::vector<record> records = {
+        {"last_file_written", true, "", 0},
+        {"quit_string", true, "tessaphon not running.", 0},
+        {"app_sep", true, "\r\n", 0},
+        {"stopped_string", true, default_stopped_script, 0},
+        {"format_string_new", true, default_playing_script, 0},
+        {"file_name", true, "c:\\nowplaying.txt", 0},
+        {"use_titleformat", false, "", 1},
+        {"on_sac_change", false, "", 0},
+        {"on_flow_change", false, "", 0},
+        {"on_vol_chg", false, "", 0},
+        {"plugin_on", false, "", 0},
+        {"smart_timer", false, "", 0},
+        {"show_error", false, "", 1},
+        {"on_pre", false, "", 1},
+        {"on_quit", false, "", 1},
+        {"on_init", false, "", 1},
+        {"write_on_string_change", false, "", 1},
+        {"write_onunpause", false, "", 1},
+        {"write_onpause", false, "", 1},
+        {"timer_setting", false, "", 0},
+        {"write_timer", false, "", 1000},
+        {"append_text", false, "", 0},
+        {"file_format", false, "", 0},
+        {"write_onstoptrack", false, "", 1},
+        {"write_onstop", false, "", 1},
+        {"write_txt", false, "", 1},
+    };
+    return records;
+}
+
+void put_length(bytes& out, std::size_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) >> (8 * i)));
+}
+
+bytes encode(const record& r)
+{
+    bytes out;
+    put_length(out, r.key.size());
+    out.insert(out.end(), r.key.begin(), r.key.end());
+    if (r.is_text) {
+        put_length(out, r.text.size());
+        out.insert(out.end(), r.text.begin(), r.text.end());
+    } else {
+        put_length(out, 4);
+        put_length(out, static_cast<std::uint32_t>(r.number));
+    }
+    return out;
+}
+
+bytes encode(const std::vector<record>& records)
+{
+    bytes out;
+    for (const record& r : records) {
+        bytes one = encode(r);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+// The defaults with some values changed.
+std::vector<record> with(std::vector<record> changes)
+{
+    std::vector<record> all = default_records();
+    for (const record& c : changes)
+        for (record& r : all)
+            if (r.key == c.key)
+                r = c;
+    return all;
+}
+
+record number(const std::string& key, std::int32_t value) { return {key, false, "", value}; }
+record text_value(const std::string& key, const std::string& value) { return {key, true, value, 0}; }
+
+// --- the fixture ------------------------------------------------------------------------------
+
+class loader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string path = test_support::utf8(test_support::component_path());
+#ifdef _WIN32
+        module_ = LoadLibraryW(test_support::component_path().wstring().c_str());
+        ASSERT_NE(module_, nullptr) << "cannot load " << path;
+        auto entry = reinterpret_cast<tessaphon_get_interface_fn>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "tessaphon_get_interface")));
+        instance_ = module_;
+#else
+        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        auto entry = reinterpret_cast<tessaphon_get_interface_fn>(dlsym(module_, "tessaphon_get_interface"));
+        instance_ = module_;
+#endif
+        ASSERT_NE(entry, nullptr) << "no export tessaphon_get_interface";
+        link_ = entry(&host_, instance_);
+        ASSERT_NE(link_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (auto& [object, count] : taken_)
+            for (int i = 0; i < count; ++i)
+                call_slot<std::int32_t>(object, 1);
+#ifdef _WIN32
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+#else
+        if (module_ != nullptr)
+            dlclose(module_);
+#endif
+    }
+
+    std::vector<tessaphon::service_entry*> walk() const
+    {
+        std::vector<tessaphon::service_entry*> out;
+        // next and the GUID are read from memory, as the host reads them.
+        auto* e = call_slot<tessaphon::service_entry*>(link_, 2);
+        while (e != nullptr && out.size() < 64) {
+            out.push_back(e);
+            e = *reinterpret_cast<tessaphon::service_entry**>(reinterpret_cast<char*>(e) + sizeof(void*));
+        }
+        return out;
+    }
+
+    static tessaphon::guid class_of(tessaphon::service_entry* e)
+    {
+        tessaphon::guid g;
+        std::memcpy(&g, reinterpret_cast<char*>(e) + 2 * sizeof(void*), sizeof g);
+        return g;
+    }
+
+    // The object of the first entry of the class, through the entry's create slot.
+    void* create(const tessaphon::guid& cls, int which = 0)
+    {
+        for (tessaphon::service_entry* e : walk())
+            if (class_of(e) == cls && which-- == 0) {
+                void* object = call_slot<void*>(e, 1);
+                if (object != nullptr)
+                    ++taken_[object];
+                return object;
+            }
+        return nullptr;
+    }
+
+    bytes save()
+    {
+        recording_writer w;
+        call_slot<void>(link_, 3, static_cast<tessaphon::settings_writer*>(&w));
+        return w.joined();
+    }
+
+    void load(const bytes& block)
+    {
+        call_slot<void>(link_, 4, static_cast<const void*>(block.data()), static_cast<std::int32_t>(block.size()));
+    }
+
+    std::string info_text(int slot)
+    {
+        void* info = create(tessaphon::component_info_class);
+        text out("untouched");
+        call_slot<void>(info, slot, static_cast<tessaphon::text_buffer*>(&out));
+        return out.value;
+    }
+
+    // Settings under which every write appends its text and a "|" to a scratch file, with every
+    // event gate off except the ones named.
+    void writes_to_scratch(const std::vector<std::string>& gates_on)
+    {
+        std::vector<record> changes = {
+            text_value("file_name", output_), text_value("app_sep", "|"), text_value("stopped_string", "S"),
+            text_value("quit_string", "Q"), number("plugin_on", 1), number("append_text", 1),
+            number("use_titleformat", 0), number("write_txt", 0), number("write_onstop", 0),
+            number("write_onstoptrack", 0), number("write_onpause", 0), number("write_onunpause", 0),
+            number("on_pre", 0), number("on_vol_chg", 0), number("on_init", 0), number("on_quit", 0),
+        };
+        for (const std::string& g : gates_on)
+            changes.push_back(number(g, 1));
+        load(encode(with(changes)));
+    }
+
+    std::string output() const { return test_support::read_file(output_); }
+
+    empty_host host_;
+    tessaphon::host_link* link_ = nullptr;
+    test_support::scratch_folder scratch_{"scribbet-loader"};
+    std::string output_ = scratch_.file("out.txt");
+
+private:
+#ifdef _WIN32
+    HMODULE module_ = nullptr;
+#else
+    void* module_ = nullptr;
+#endif
+    tessaphon::instance instance_ = nullptr;
+    std::map<void*, int> taken_;
+};
+
+// --- registry and entry -----------------------------------------------------------------------
+
+TEST_F(loader, registry_lists_seven_services_newest_first)
+{
+    const tessaphon::guid expected[] = {
+        tessaphon::playback_events_class, tessaphon::start_stop_class,     tessaphon::start_stop_class,
+        tessaphon::start_stop_class,      tessaphon::component_info_class, tessaphon::menu_command_class,
+        tessaphon::prefs_page_class,
+    };
+    std::vector<tessaphon::service_entry*> entries = walk();
+    ASSERT_EQ(entries.size(), 7u);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_TRUE(class_of(entries[i]) == expected[i]) << "entry " << i;
+    EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
+}
+
+TEST_F(loader, create_hands_out_the_same_object_with_one_more_reference)
+{
+    tessaphon::service_entry* entry = walk().front();
+    void* first = call_slot<void*>(entry, 1);
+    void* second = call_slot<void*>(entry, 1);
+    EXPECT_EQ(first, second);
+    // The component's own reference and the two just taken: add_ref answers 4, release 3 and 2.
+    EXPECT_EQ(call_slot<std::int32_t>(first, 2), 4);
+    EXPECT_EQ(call_slot<std::int32_t>(first, 1), 3);
+    EXPECT_EQ(call_slot<void*>(first, 3, static_cast<void*>(&entry)), nullptr);
+    call_slot<void>(entry, 2, first); // on_last_release: nothing happens
+    EXPECT_EQ(call_slot<std::int32_t>(first, 1), 2);
+    EXPECT_EQ(call_slot<std::int32_t>(first, 1), 1);
+}
+
+// --- component_info and host_link, slot by slot ---------------------------------------------
+
+TEST_F(loader, component_info_slots_answer_their_texts)
+{
+    EXPECT_EQ(info_text(4), "") << "module name before the host names the module";
+    EXPECT_EQ(info_text(5), "Scribbet");
+    EXPECT_EQ(info_text(6), "1.3 test ");
+    std::string about = info_text(7);
+    EXPECT_EQ(about.rfind("written by ", 0), 0u) << about;
+    // Three paragraphs, each after a blank line (either line-break convention).
+    auto paragraph_at = [&](const std::string& start) {
+        std::size_t at = about.find(start);
+        if (at == std::string::npos)
+            return std::string::npos;
+        std::string before = about.substr(0, at);
+        auto ends = [&](const std::string& tail) {
+            return before.size() >= tail.size() && before.compare(before.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        return ends("\n\n") || ends("\r\n\r\n") ? at : std::string::npos;
+    };
+    std::size_t tabs = paragraph_at("tabs control code by ");
+    std::size_t site = paragraph_at("website: ");
+    EXPECT_NE(tabs, std::string::npos) << about;
+    EXPECT_NE(site, std::string::npos) << about;
+    EXPECT_LT(tabs, site);
+}
+
+TEST_F(loader, module_name_follows_the_second_text_of_the_last_call)
+{
+    call_slot<void>(link_, 6, "first", "second");
+    EXPECT_EQ(info_text(4), "second");
+    call_slot<void>(link_, 6, "again", "scribbet");
+    EXPECT_EQ(info_text(4), "scribbet");
+    call_slot<void>(link_, 7, true); // the host flag changes nothing
+    EXPECT_EQ(info_text(4), "scribbet");
+    EXPECT_EQ(save(), encode(default_records()));
+    EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
+}
+
+TEST_F(loader, settings_slots_save_load_and_reset)
+{
+    bytes changed = encode(with({number("write_timer", 500), text_value("file_name", "d:\\x.txt"), number("plugin_on", 1)}));
+    load(changed);
+    EXPECT_EQ(save(), changed);
+    call_slot<void>(link_, 5);
+    EXPECT_EQ(save(), encode(default_records()));
+}
+
+// --- the settings block ----------------------------------------------------------------------
+
+TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
+{
+    recording_writer w;
+    call_slot<void>(link_, 3, static_cast<tessaphon::settings_writer*>(&w));
+    bytes block = w.joined();
+    EXPECT_EQ(block, encode(default_records()));
+
+    // The three documented records, as bytes.
+    const bytes write_txt = {0x09, 0, 0, 0, 'w', 'r', 'i', 't', 'e', '_', 't', 'x', 't', 0x04, 0, 0, 0, 0x01, 0, 0, 0};
+    const bytes write_timer = {0x0B, 0, 0, 0, 'w', 'r', 'i', 't', 'e', '_', 't', 'i', 'm',
+                               'e',  'r', 0x04, 0, 0, 0, 0xE8, 0x03, 0, 0};
+    const bytes app_sep = {0x07, 0, 0, 0, 'a', 'p', 'p', '_', 's', 'e', 'p', 0x02, 0, 0, 0, 0x0D, 0x0A};
+    auto contains = [&](const bytes& piece) { return std::search(block.begin(), block.end(), piece.begin(), piece.end()) != block.end(); };
+    EXPECT_TRUE(contains(write_timer));
+    EXPECT_TRUE(contains(app_sep));
+    ASSERT_GE(block.size(), write_txt.size());
+    EXPECT_TRUE(std::equal(write_txt.begin(), write_txt.end(), block.end() - static_cast<std::ptrdiff_t>(write_txt.size())))
+        << "write_txt is the last record";
+    const std::string first_key = "last_file_written";
+    EXPECT_EQ(std::string(block.begin() + 4, block.begin() + 4 + static_cast<std::ptrdiff_t>(first_key.size())), first_key);
+
+    // Per setting: the key length, the key, the data length, and the data only when there is some.
+    std::size_t call = 0;
+    for (const record& r : default_records()) {
+        ASSERT_LT(call + 2, w.calls.size());
+        EXPECT_EQ(w.calls[call].size(), 4u) << r.key;
+        EXPECT_EQ(std::string(w.calls[call + 1].begin(), w.calls[call + 1].end()), r.key);
+        EXPECT_EQ(w.calls[call + 2].size(), 4u) << r.key;
+        std::size_t data = r.is_text ? r.text.size() : 4;
+        call += 3;
+        if (data > 0) {
+            ASSERT_LT(call, w.calls.size());
+            EXPECT_EQ(w.calls[call].size(), data) << r.key;
+            ++call;
+        }
+    }
+    EXPECT_EQ(call, w.calls.size());
+}
+
+TEST_F(loader, loaded_block_is_saved_back_unchanged)
+{
+    bytes block = encode(with({text_value("format_string_new", "%title% \xC3\xA9"), text_value("app_sep", ""),
+                               number("file_format", 2), number("write_timer", -7), text_value("last_file_written", "x")}));
+    load(block);
+    EXPECT_EQ(save(), block);
+    load(save());
+    EXPECT_EQ(save(), block);
+}
+
+// --- the other tables, slot by slot ----------------------------------------------------------
+
+TEST_F(loader, prefs_page_names_its_place)
+{
+    void* page = create(tessaphon::prefs_page_class);
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(call_slot<const char*>(page, 5), "Scribbet");
+    EXPECT_STREQ(call_slot<const char*>(page, 6), "Components");
+#ifndef _WIN32
+    EXPECT_EQ(call_slot<void*>(page, 4, static_cast<void*>(nullptr)), nullptr) << "no windows natively";
+#endif
+}
+
+TEST_F(loader, menu_command_slots_answer_in_order)
+{
+    writes_to_scratch({});
+    void* menu = create(tessaphon::menu_command_class);
+    ASSERT_NE(menu, nullptr);
+    const std::string path = "Scribbet/Write text file now";
+    EXPECT_EQ(call_slot<std::int32_t>(menu, 4, std::int32_t{77}), 1);
+    EXPECT_EQ(call_slot<std::int32_t>(menu, 5), 0);
+    EXPECT_EQ(call_slot<std::int32_t>(menu, 6), 1);
+    EXPECT_EQ(call_slot<const char*>(menu, 7, std::int32_t{0}), path);
+    EXPECT_EQ(call_slot<const char*>(menu, 7, std::int32_t{5}), nullptr);
+    for (std::int32_t index : {1, -1}) {
+        text untouched("keep");
+        EXPECT_FALSE(call_slot<bool>(menu, 8, index, static_cast<void*>(nullptr),
+                                     static_cast<tessaphon::text_buffer*>(&untouched), static_cast<void*>(nullptr)));
+        EXPECT_EQ(untouched.value, "keep");
+    }
+    text copied;
+    EXPECT_TRUE(call_slot<bool>(menu, 8, std::int32_t{0}, static_cast<void*>(nullptr),
+                                static_cast<tessaphon::text_buffer*>(&copied), static_cast<void*>(nullptr)));
+    EXPECT_EQ(copied.value, path);
+    for (std::int32_t index : {0, 1, -1}) {
+        EXPECT_FALSE(call_slot<bool>(menu, 10, index, static_cast<void*>(nullptr), static_cast<void*>(nullptr)));
+        EXPECT_FALSE(call_slot<bool>(menu, 12, index));
+    }
+    EXPECT_FALSE(call_slot<bool>(menu, 13));
+    EXPECT_EQ(call_slot<const char*>(menu, 14), path);
+    EXPECT_EQ(output(), "<missing>") << "none of the questions wrote";
+
+    // The three ways to run the command each write once (the main switch does not matter); the
+    // other indexes do nothing.
+    call_slot<void>(menu, 9, std::int32_t{1}, static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+    call_slot<void>(menu, 11, std::int32_t{1});
+    EXPECT_EQ(output(), "<missing>");
+    call_slot<void>(menu, 9, std::int32_t{0}, static_cast<void*>(nullptr), static_cast<void*>(nullptr));
+    EXPECT_EQ(output(), "S");
+    call_slot<void>(menu, 11, std::int32_t{0});
+    EXPECT_EQ(output(), "S|S");
+    call_slot<void>(menu, 15);
+    EXPECT_EQ(output(), "S|S|S");
+}
+
+// Each playback event with only its own gate open: calling every slot in turn writes exactly once.
+TEST_F(loader, playback_events_slots_reach_their_handlers)
+{
+    struct gate_case {
+        const char* gate;
+        const char* written;
+    };
+    const gate_case cases[] = {
+        {"write_txt", "N"},       // 5 on_new_track
+        {"write_onstop", "S"},    // 6 on_stop(0)
+        {"write_onstoptrack", "S"}, // 6 on_stop(2)
+        {"write_onpause", "S"},   // 8 on_pause_change(1)
+        {"write_onunpause", "S"}, // 8 on_pause_change(0)
+        {"on_pre", "N"},          // 9 on_metadata_edit
+        {"on_vol_chg", "S"},      // 11 on_volume_change
+        {"on_init", "<missing>"}, // not an event of this service
+    };
+    void* events = create(tessaphon::playback_events_class);
+    ASSERT_NE(events, nullptr);
+    fake_track track;
+    auto* handle = static_cast<tessaphon::track_handle*>(&track);
+    for (const gate_case& c : cases) {
+        std::filesystem::remove(std::filesystem::u8path(output_));
+        writes_to_scratch({c.gate});
+        call_slot<void>(events, 4);
+        call_slot<void>(events, 5, handle);
+        call_slot<void>(events, 6, std::int32_t{0});
+        call_slot<void>(events, 6, std::int32_t{2});
+        call_slot<void>(events, 7, 1.5);
+        call_slot<void>(events, 8, std::int32_t{1});
+        call_slot<void>(events, 8, std::int32_t{0});
+        call_slot<void>(events, 9, handle);
+        call_slot<void>(events, 10, 2.5);
+        call_slot<void>(events, 11, std::int32_t{-100});
+        EXPECT_EQ(output(), c.written) << c.gate;
+    }
+}
+
+TEST_F(loader, start_stop_slots_write_the_start_and_quit_texts_once)
+{
+    writes_to_scratch({"on_init", "on_quit"});
+    std::vector<void*> services;
+    for (int i = 0; i < 3; ++i)
+        services.push_back(create(tessaphon::start_stop_class, i));
+    for (void* s : services) {
+        ASSERT_NE(s, nullptr);
+        call_slot<void>(s, 4);
+    }
+    EXPECT_EQ(output(), "S");
+    for (void* s : services)
+        call_slot<void>(s, 5);
+    EXPECT_EQ(output(), "S|Q");
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// What the loader and host tests share: where the built libraries are, scratch folders, whole-file
+// reads, and a host-side text object.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "text/text_interface.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace test_support {
+
+// The folder of the running test program: every library is built beside it.
+inline std::filesystem::path program_folder()
+{
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]));
+    return std::filesystem::path(std::wstring(buffer, n)).parent_path();
+#else
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return std::filesystem::path(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0)).parent_path();
+#endif
+}
+
+inline std::filesystem::path component_path()
+{
+#ifdef _WIN32
+    return program_folder() / "scribbet.dll";
+#else
+    return program_folder() / "scribbet.so";
+#endif
+}
+
+inline std::string utf8(const std::filesystem::path& p)
+{
+    auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// A fresh empty folder under the system's temporary folder, removed again by the destructor.
+class scratch_folder {
+public:
+    explicit scratch_folder(const std::string& name)
+    {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                (name + "-" + std::to_string(static_cast<long long>(clock_seed())) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~scratch_folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return utf8(path_ / name); }
+
+private:
+    static long long clock_seed()
+    {
+#ifdef _WIN32
+        return static_cast<long long>(GetCurrentProcessId());
+#else
+        return static_cast<long long>(getpid());
+#endif
+    }
+    std::filesystem::path path_;
+};
+
+// The whole file, or "<missing>" when it does not exist.
+inline std::string read_file(const std::string& utf8_path)
+{
+    std::filesystem::path p = std::filesystem::u8path(utf8_path);
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::uint8_t> read_bytes(const std::string& utf8_path)
+{
+    std::string s = read_file(utf8_path);
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+// A host text object as any host would write it.
+class text : public tessaphon::text_buffer {
+public:
+    explicit text(std::string initial = {}) : value(std::move(initial)) {}
+    const char* get_text() override { return value.c_str(); }
+    void append(const char* source, std::uint32_t limit) override { value += cut(source, limit); }
+    void set(const char* source, std::uint32_t limit) override { value = cut(source, limit); }
+    void truncate(std::uint32_t length) override
+    {
+        if (length < value.size())
+            value.resize(length);
+    }
+    std::uint32_t length() override { return static_cast<std::uint32_t>(value.size()); }
+
+    std::string value;
+
+private:
+    static std::string cut(const char* source, std::uint32_t limit)
+    {
+        std::string out;
+        for (std::uint32_t i = 0; source != nullptr && source[i] != 0 && (limit == tessaphon::no_limit || i < limit); ++i)
+            out += source[i];
+        return out;
+    }
+};
+
+} // namespace test_support
