@@ -9,7 +9,7 @@ namespace tessaphon_host::session {
 bool read_file_bytes(const std::string& path, std::string& bytes);
 
 struct decoded_text {
-    std::string text;         // UTF-8, without the byte-order mark
+    std::string text;          // UTF-8, without the byte-order mark
     std::string_view encoding; // "UTF-8", "UTF-16LE" or "ANSI"
 };
 

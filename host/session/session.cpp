@@ -68,12 +68,23 @@ std::string shown(const std::string& text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -259,40 +270,66 @@ private:
             started_ = true;
             start_clock_ = host_clock_ms();
             break;
-        case step_kind::quit: app_.shutdown(); break;
+        case step_kind::quit:
+            app_.shutdown();
+            break;
         case step_kind::play:
             if (s.number == 0)
                 app_.play();
             else if (!app_.play(static_cast<std::size_t>(s.number - 1)))
                 fail(s, "the player cannot play track " + std::to_string(s.number));
             break;
-        case step_kind::pause: app_.pause(); break;
-        case step_kind::unpause: app_.unpause(); break;
-        case step_kind::next: app_.next(); break;
-        case step_kind::stop: app_.stop(); break;
-        case step_kind::seek: app_.seek(s.seconds); break;
-        case step_kind::volume: app_.set_volume(static_cast<std::int32_t>(s.number)); break;
+        case step_kind::pause:
+            app_.pause();
+            break;
+        case step_kind::unpause:
+            app_.unpause();
+            break;
+        case step_kind::next:
+            app_.next();
+            break;
+        case step_kind::stop:
+            app_.stop();
+            break;
+        case step_kind::seek:
+            app_.seek(s.seconds);
+            break;
+        case step_kind::volume:
+            app_.set_volume(static_cast<std::int32_t>(s.number));
+            break;
         case step_kind::flow:
             if (!app_.set_flow_control(s.text))
                 fail(s, "the player has no playback order " + shown(s.text));
             break;
-        case step_kind::stop_after_current: app_.set_stop_after_current(static_cast<std::int32_t>(s.number)); break;
+        case step_kind::stop_after_current:
+            app_.set_stop_after_current(static_cast<std::int32_t>(s.number));
+            break;
         case step_kind::edit_tag:
             app_.edit_tag(static_cast<std::size_t>(s.number - 1), s.text, s.value);
             break;
-        case step_kind::wait: wait(s); return; // watched slice by slice
-        case step_kind::menu: run_menu(s); break;
+        case step_kind::wait:
+            wait(s);
+            return; // watched slice by slice
+        case step_kind::menu:
+            run_menu(s);
+            break;
         case step_kind::show:
             seen_ = snapshot();
             print_file(heading(s), seen_);
             return;
-        case step_kind::expect_file: expect_file(s, false); break;
-        case step_kind::expect_file_contains: expect_file(s, true); break;
+        case step_kind::expect_file:
+            expect_file(s, false);
+            break;
+        case step_kind::expect_file_contains:
+            expect_file(s, true);
+            break;
         case step_kind::expect_no_file:
             if (snapshot())
                 fail(s, "expected no file at \"" + output_file_ + "\", but there is one");
             break;
-        case step_kind::expect_console: expect_console(s); break;
+        case step_kind::expect_console:
+            expect_console(s);
+            break;
         }
         watch(heading(s));
     }

@@ -22,7 +22,7 @@ struct session_options {
 // Results of run_session.
 enum session_result : int {
     session_passed = 0,
-    session_failed = 1, // a step the host refused, or an expectation that was not met
+    session_failed = 1,  // a step the host refused, or an expectation that was not met
     session_invalid = 2, // the file could not be read or has an error; nothing ran
 };
 

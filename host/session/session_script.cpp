@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 
 #include "core/host_app.h"
@@ -19,15 +19,32 @@ struct known_setting {
 
 // The keys the component stores; a typo here would otherwise be saved and silently ignored.
 constexpr known_setting known_settings[] = {
-    {"write_txt", false},         {"write_onstop", false},      {"write_onstoptrack", false},
-    {"file_format", false},       {"append_text", false},       {"write_timer", false},
-    {"timer_setting", false},     {"write_onpause", false},     {"write_onunpause", false},
-    {"write_on_string_change", false}, {"on_init", false},      {"on_quit", false},
-    {"on_pre", false},            {"show_error", false},        {"smart_timer", false},
-    {"plugin_on", false},         {"on_vol_chg", false},        {"on_flow_change", false},
-    {"on_sac_change", false},     {"use_titleformat", false},   {"file_name", true},
-    {"format_string_new", true},  {"stopped_string", true},     {"app_sep", true},
-    {"quit_string", true},        {"last_file_written", true},
+    {"write_txt", false},
+    {"write_onstop", false},
+    {"write_onstoptrack", false},
+    {"file_format", false},
+    {"append_text", false},
+    {"write_timer", false},
+    {"timer_setting", false},
+    {"write_onpause", false},
+    {"write_onunpause", false},
+    {"write_on_string_change", false},
+    {"on_init", false},
+    {"on_quit", false},
+    {"on_pre", false},
+    {"show_error", false},
+    {"smart_timer", false},
+    {"plugin_on", false},
+    {"on_vol_chg", false},
+    {"on_flow_change", false},
+    {"on_sac_change", false},
+    {"use_titleformat", false},
+    {"file_name", true},
+    {"format_string_new", true},
+    {"stopped_string", true},
+    {"app_sep", true},
+    {"quit_string", true},
+    {"last_file_written", true},
 };
 
 // The playback orders the player knows; anything else would only fail once the session is running.
@@ -57,12 +74,18 @@ std::string quote(std::string_view text)
 char escaped(char c)
 {
     switch (c) {
-    case 'r': return '\r';
-    case 'n': return '\n';
-    case 't': return '\t';
-    case '"': return '"';
-    case '\\': return '\\';
-    default: return 0;
+    case 'r':
+        return '\r';
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    default:
+        return 0;
     }
 }
 
@@ -159,8 +182,7 @@ private:
         return pos_ >= text_.size() || is_blank(text_[pos_]) || text_[pos_] == '#' || line_end_length(pos_) > 0;
     }
 
-    template <typename end_first_line>
-    token quoted(end_first_line& end_first)
+    template <typename end_first_line> token quoted(end_first_line& end_first)
     {
         token t;
         t.quoted = true;
@@ -391,8 +413,8 @@ private:
         if (s.is_text)
             s.text = in.text("a value");
         else
-            s.number = static_cast<std::int32_t>(
-                in.whole("a value", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+            s.number = static_cast<std::int32_t>(in.whole("a value", std::numeric_limits<std::int32_t>::min(),
+                                                          std::numeric_limits<std::int32_t>::max()));
         result_.settings.push_back(std::move(s));
     }
 
@@ -497,8 +519,8 @@ private:
     {
         if (phase_ == phase::finished)
             need_running(in);
-        std::int64_t on = in.whole("0 or 1", std::numeric_limits<std::int64_t>::min(),
-                                   std::numeric_limits<std::int64_t>::max());
+        std::int64_t on =
+            in.whole("0 or 1", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
         if (on != 0 && on != 1)
             throw line_error{"'stop-after-current' takes 0 or 1, got " + std::to_string(on)};
         add(step_kind::stop_after_current).number = on;

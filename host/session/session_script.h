@@ -29,14 +29,14 @@ struct track_line {
 
 enum class step_kind {
     start,
-    play,   // number: playlist position from 1, or 0 for "whatever the player would play"
+    play, // number: playlist position from 1, or 0 for "whatever the player would play"
     pause,
     unpause,
     next,
     stop,
-    seek,   // seconds
-    volume, // number: hundredths of a dB, 0 = full
-    flow,   // text: the playback order's name
+    seek,               // seconds
+    volume,             // number: hundredths of a dB, 0 = full
+    flow,               // text: the playback order's name
     stop_after_current, // number: 0 or 1
     edit_tag,           // number: playlist position; text: tag name; value: new value
     wait,               // number: milliseconds
@@ -50,8 +50,8 @@ enum class step_kind {
 };
 
 struct step {
-    int line = 0;         // 0 for the start and quit the parser adds itself
-    std::string source;   // the line as written, trimmed, for messages and headers
+    int line = 0;       // 0 for the start and quit the parser adds itself
+    std::string source; // the line as written, trimmed, for messages and headers
     step_kind kind = step_kind::start;
     std::int64_t number = 0;
     double seconds = 0;

@@ -16,19 +16,20 @@ TEST(file_text, decodes_by_mark)
         std::string_view encoding;
     };
     using namespace std::string_literals;
+    const std::string utf8 = "\xEF\xBB\xBF", utf16 = "\xFF\xFE", bad = "\xEF\xBF\xBD"; // marks, and U+FFFD
     const known cases[] = {
         {"", "", "ANSI"},
         {"Caf\xE9 \x80 \x81 \x9F"s, "Café € \xC2\x81 Ÿ", "ANSI"},
-        {"\xEF\xBB\xBF" "Caf\xC3\xA9"s, "Café", "UTF-8"},
-        {"\xEF\xBB\xBF"s, "", "UTF-8"},
-        // Bad bytes, a truncated sequence, an overlong form and an encoded surrogate each show as U+FFFD.
-        {"\xEF\xBB\xBF" "a\xFF" "b\xC3"s, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", "UTF-8"},
-        {"\xEF\xBB\xBF\xC0\xAF\xED\xA0\x80"s, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "UTF-8"},
-        {"\xFF\xFE" "C\0a\0f\0\xE9\0"s, "Café", "UTF-16LE"},
-        {"\xFF\xFE\x3D\xD8\xB5\xDE"s, "\xF0\x9F\x9A\xB5", "UTF-16LE"}, // a surrogate pair
-        {"\xFF\xFE\x3D\xD8" "a\0"s, "\xEF\xBF\xBD" "a", "UTF-16LE"},   // a lone high surrogate
-        {"\xFF\xFE" "a\0b"s, "a\xEF\xBF\xBD", "UTF-16LE"},             // an odd last byte
-        {"\xFE\xFF\0a"s, "\xC3\xBE\xC3\xBF\0a"s, "ANSI"},              // big-endian is not recognised
+        {utf8 + "Caf\xC3\xA9", "Café", "UTF-8"},
+        {utf8, "", "UTF-8"},
+        // A bad byte, a truncated sequence, an overlong form and an encoded surrogate: U+FFFD per byte.
+        {utf8 + "a\xFF" + "b\xC3", "a" + bad + "b" + bad, "UTF-8"},
+        {utf8 + "\xC0\xAF\xED\xA0\x80", bad + bad + bad + bad + bad, "UTF-8"},
+        {utf16 + "C\0a\0f\0\xE9\0"s, "Café", "UTF-16LE"},
+        {utf16 + "\x3D\xD8\xB5\xDE", "\xF0\x9F\x9A\xB5", "UTF-16LE"}, // a surrogate pair
+        {utf16 + "\x3D\xD8" + "a\0"s, bad + "a", "UTF-16LE"},         // a lone high surrogate
+        {utf16 + "a\0b"s, "a" + bad, "UTF-16LE"},                     // an odd last byte
+        {"\xFE\xFF\0a"s, "\xC3\xBE\xC3\xBF\0a"s, "ANSI"},             // big-endian is not recognised
     };
     for (const known& c : cases) {
         decoded_text d = decode_file_text(c.bytes);

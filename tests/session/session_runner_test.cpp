@@ -110,24 +110,24 @@ TEST_F(session_runner, file_follows_the_player_and_lands_beside_the_session)
 
 TEST_F(session_runner, failures_name_their_lines_and_the_run_goes_on)
 {
-    int result = run(plain_setup + "start\n"                                // 13
-                                   "play 1\n"                               // 14
-                                   "expect-file \"Ana - Cafe Ole\"\n"       // 15
-                                   "expect-file contains \"Bo\"\n"          // 16
-                                   "menu \"Scribbet/Nothing\"\n"            // 17
-                                   "expect-console \"error 4\"\n"           // 18
-                                   "expect-no-file\n"                       // 19
-                                   "quit\n"                                 // 20
-                                   "expect-file \"Bye.\"\n");               // 21: met
+    int result = run(plain_setup + "start\n"                          // 13
+                                   "play 1\n"                         // 14
+                                   "expect-file \"Ana - Cafe Ole\"\n" // 15
+                                   "expect-file contains \"Bo\"\n"    // 16
+                                   "menu \"Scribbet/Nothing\"\n"      // 17
+                                   "expect-console \"error 4\"\n"     // 18
+                                   "expect-no-file\n"                 // 19
+                                   "quit\n"                           // 20
+                                   "expect-file \"Bye.\"\n");         // 21: met
     EXPECT_EQ(result, session_failed);
-    const std::string at = path_ + ":";
+    auto at = [&](const std::string& what) { return path_ + ":" + what + "\n"; };
     const std::string expected =
-        at + "15: expected the file to be \"Ana - Cafe Ole\"\n  it holds \"Ana - Café Olé\"\n" +
-        at + "16: expected the file to contain \"Bo\"\n  it holds \"Ana - Café Olé\"\n" +
-        at + "17: no menu command \"Scribbet/Nothing\" (the menus have \"Scribbet/Write text file now\")\n" +
-        at + "18: expected a console message containing \"error 4\"; the console is empty\n" +
-        at + "19: expected no file at \"" + (folder_ / "out.txt").string() + "\", but there is one\n" +
-        path_ + ": 5 steps failed\n";
+        at("15: expected the file to be \"Ana - Cafe Ole\"\n  it holds \"Ana - Café Olé\"") +
+        at("16: expected the file to contain \"Bo\"\n  it holds \"Ana - Café Olé\"") +
+        at("17: no menu command \"Scribbet/Nothing\" (the menus have \"Scribbet/Write text file now\")") +
+        at("18: expected a console message containing \"error 4\"; the console is empty") +
+        at("19: expected no file at \"" + (folder_ / "out.txt").string() + "\", but there is one") +
+        at(" 5 steps failed");
     EXPECT_EQ(err_.str(), expected);
     EXPECT_EQ(output(folder_ / "out.txt"), "Bye."); // the run went on to the end
 }
@@ -135,7 +135,7 @@ TEST_F(session_runner, failures_name_their_lines_and_the_run_goes_on)
 TEST_F(session_runner, console_and_menu_steps)
 {
     // Appending in ANSI to a UTF-8 file: the component keeps the file's encoding and says so.
-    std::ofstream(folder_ / "out.txt", std::ios::binary) << "\xEF\xBB\xBF" "before";
+    std::ofstream(folder_ / "out.txt", std::ios::binary) << std::string("\xEF\xBB\xBF") + "before";
     int result = run(plain_setup + "set append_text 1\n"
                                    "set app_sep \"|\"\n"
                                    "set plugin_on 0\n"
@@ -229,7 +229,7 @@ TEST_F(session_runner, the_evening_example_holds_its_expectations)
     options.err = &err_;
     int result = run_session(*app_, SCRIBBET_EXAMPLES_DIR "/evening.session", options);
     EXPECT_EQ(result, session_passed) << err_.str();
-    EXPECT_EQ(output(folder_ / "nowplaying.txt"), "\xEF\xBB\xBF" "tessaphon not running.");
+    EXPECT_EQ(output(folder_ / "nowplaying.txt"), std::string("\xEF\xBB\xBF") + "tessaphon not running.");
 }
 #endif
 

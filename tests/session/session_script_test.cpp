@@ -55,10 +55,8 @@ TEST(session_script, reads_settings_tracks_and_steps)
     EXPECT_EQ(s.tracks[0].path, "C:\\music\\a.flac");
     EXPECT_DOUBLE_EQ(s.tracks[0].length_seconds, 215.5);
     using tag = std::pair<std::string, std::string>;
-    EXPECT_EQ(s.tracks[0].tags, (std::vector<tag>{{"artist", "Lune"},
-                                                  {"title", "Café Olé"},
-                                                  {"album", "X"},
-                                                  {"date", "1999"}}));
+    EXPECT_EQ(s.tracks[0].tags,
+              (std::vector<tag>{{"artist", "Lune"}, {"title", "Café Olé"}, {"album", "X"}, {"date", "1999"}}));
 
     ASSERT_EQ(s.steps.size(), 10u);
     EXPECT_EQ(s.steps[0].kind, step_kind::flow);
@@ -153,15 +151,17 @@ TEST(session_script, errors_name_the_line)
         {"set plugin_onn 1\n", "t.session:1: unknown setting 'plugin_onn'"},
         {"set plugin_on yes\n", "t.session:1: 'set' needs a value as a whole number, got 'yes'"},
         {"set plugin_on \"1\"\n", "t.session:1: 'set' needs a value as a whole number, got '1'"},
-        {"set write_timer 99999999999\n", "t.session:1: a value must be from -2147483648 to 2147483647, got 99999999999"},
+        {"set write_timer 99999999999\n",
+         "t.session:1: a value must be from -2147483648 to 2147483647, got 99999999999"},
         {"set plugin_on\n", "t.session:1: 'set' needs a value"},
         {"set plugin_on 1 2\n", "t.session:1: unexpected '2' after 'set'"},
         {"\n\nset file_name \"open\n", "t.session:3: unterminated quoted text (end a line with \\ to go on)"},
         {"set file_name \"a\\\n  b\\\n", "t.session:1: unterminated quoted text (end a line with \\ to go on)"},
         {"set file_name \"a\\\n  \\q\"\n", "t.session:2: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the "
-                                               "end of a line)"},
+                                           "end of a line)"},
         {"set file_name \"a\\\n b\"\nbogus\n", "t.session:3: unknown step 'bogus'"},
-        {"set file_name \"a\\qb\"\n", "t.session:1: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the end of a line)"},
+        {"set file_name \"a\\qb\"\n",
+         "t.session:1: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the end of a line)"},
         {"set file_name \"a\"b\n", "t.session:1: missing space after quoted text"},
         {"set file_name a\"b\"\n", "t.session:1: stray quote in 'a\"'"},
         {"\"start\"\n", "t.session:1: a line starts with a step or a setting, not with quoted text"},
@@ -192,7 +192,7 @@ TEST(session_script, errors_name_the_line)
         {with_tracks("edit-tag 1 \"title\"\n"), "t.session:4: 'edit-tag' needs a value for the tag"},
         {with_tracks("edit-tag 1 \"\" \"x\"\n"), "t.session:4: the tag's name is empty"},
         {"flow \"random\"\n", "t.session:1: unknown playback order 'random' (\"Default\", \"Repeat (playlist)\", "
-                                 "\"Repeat (track)\", \"Random\", \"Shuffle (tracks)\")"},
+                              "\"Repeat (track)\", \"Random\", \"Shuffle (tracks)\")"},
         {with_tracks("pause now\n"), "t.session:4: unexpected 'now' after 'pause'"},
         {with_tracks("expect-file contains\n"), "t.session:4: 'expect-file' needs the text to look for"},
         {with_tracks("menu\n"), "t.session:4: 'menu' needs a command path, e.g. \"Scribbet/Write text file now\""},
