@@ -2,12 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "frame/host_lookup.h"
 #include "platform/platform.h"
-#include "text/format_message.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
@@ -147,11 +145,11 @@ void special_fields::add_field(const char* name, const char* value)
     ++count_;
 }
 
+// The decimal text of "%i", made on the stack: a build adds several of these on every tick.
 void special_fields::add_int_field(const char* name, std::int32_t number)
 {
-    text_buffer value;
-    format_message(value, "%i", {number});
-    add_field(name, value.get_text());
+    char digits[72];
+    add_field(name, platform::int_to_text(number, digits, 10));
 }
 
 void special_fields::clear_fields()
@@ -176,32 +174,59 @@ void build_special_fields(bool with_playback, bool with_stop_reason)
     add_common_fields();
 }
 
+namespace {
+
+// Appends n in decimal, at least `width` digits with leading zeros; the clock texts are made of
+// nothing else, and a timer tick makes several of them.
+char* put_unsigned(char* p, std::uint32_t n, int width)
+{
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count < width)
+        digits[count++] = '0';
+    while (count > 0)
+        *p++ = digits[--count];
+    return p;
+}
+
+char* put_text(char* p, const char* text)
+{
+    while (*text != 0)
+        *p++ = *text++;
+    return p;
+}
+
+} // namespace
+
+// At most "4294967295wk 6d 23:59:59": well inside the caller's 128 bytes.
 char* format_time_span(char* buffer, std::int64_t seconds)
 {
     std::int64_t s = seconds < 0 ? 0 : seconds;
     auto weeks = static_cast<std::uint32_t>(s / 604800);
-    auto days = static_cast<unsigned>((s / 86400) % 7);
-    auto hours = static_cast<unsigned>((s / 3600) % 24);
-    auto minutes = static_cast<unsigned>((s / 60) % 60);
-    auto secs = static_cast<unsigned>(s % 60);
+    auto days = static_cast<std::uint32_t>((s / 86400) % 7);
+    auto hours = static_cast<std::uint32_t>((s / 3600) % 24);
+    auto minutes = static_cast<std::uint32_t>((s / 60) % 60);
+    auto secs = static_cast<std::uint32_t>(s % 60);
 
     char* p = buffer;
-    std::size_t room = time_span_room;
-    auto put = [&](int written) {
-        if (written > 0 && static_cast<std::size_t>(written) < room) {
-            p += written;
-            room -= static_cast<std::size_t>(written);
-        }
-    };
-    buffer[0] = 0;
     if (weeks != 0)
-        put(std::snprintf(p, room, "%uwk ", static_cast<unsigned>(weeks)));
+        p = put_text(put_unsigned(p, weeks, 1), "wk ");
     if (days != 0 || weeks != 0)
-        put(std::snprintf(p, room, "%ud ", days));
-    if (hours != 0 || days != 0 || weeks != 0)
-        put(std::snprintf(p, room, "%u:%02u:%02u", hours, minutes, secs));
-    else
-        put(std::snprintf(p, room, "%u:%02u", minutes, secs));
+        p = put_text(put_unsigned(p, days, 1), "d ");
+    if (hours != 0 || days != 0 || weeks != 0) {
+        p = put_unsigned(p, hours, 1);
+        *p++ = ':';
+        p = put_unsigned(p, minutes, 2);
+    } else {
+        p = put_unsigned(p, minutes, 1);
+    }
+    *p++ = ':';
+    p = put_unsigned(p, secs, 2);
+    *p = 0;
     return buffer;
 }
 

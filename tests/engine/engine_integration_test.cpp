@@ -1,0 +1,373 @@
+// The real component (scribbet.so / scribbet.dll) in the test host: a listening session read back
+// from the file. Natively timers run on the virtual clock, so counts are exact; under Wine they
+// are real thread timers in the host's message loop, so counts are bounds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/host_app.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include "posix/posix_system.h"
+#endif
+
+namespace fs = std::filesystem;
+using tessaphon_host::host_app;
+
+namespace {
+
+fs::path program_folder()
+{
+#ifdef _WIN32
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path();
+#else
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    return fs::path(self).parent_path();
+#endif
+}
+
+fs::path component_path()
+{
+#ifdef _WIN32
+    return program_folder() / "scribbet.dll";
+#else
+    return program_folder() / "scribbet.so";
+#endif
+}
+
+std::string utf8(const fs::path& p)
+{
+    auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+std::string file_text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> out;
+    if (text.empty())
+        return out;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, from);
+        out.push_back(text.substr(from, at - from));
+        if (at == std::string::npos)
+            return out;
+        from = at + 1;
+    }
+}
+
+#ifdef _WIN32
+constexpr bool virtual_clock = false;
+#else
+constexpr bool virtual_clock = true;
+#endif
+
+class engine_integration : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        folder = fs::temp_directory_path() / ("scribbet-integration-" + std::to_string(++counter));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        output = folder / "now.txt";
+
+        tessaphon_host::host_options options;
+        options.echo_console = false;
+        app = std::make_unique<host_app>(options);
+        std::string error;
+        ASSERT_TRUE(app->load(utf8(component_path()), &error)) << error;
+        // Append mode, ANSI, "|" between entries: the file reads as the list of writes.
+        app->set_component_setting("plugin_on", 1);
+        app->set_component_setting("file_name", utf8(output));
+        app->set_component_setting("append_text", 1);
+        app->set_component_setting("app_sep", "|");
+        app->set_component_setting("stopped_string", "stopped %_stop_reason%");
+        app->set_component_setting("format_string_new",
+                                   "%title% %_volume% %_playback_order_state% "
+                                   "%_stop_after_current_state%$if(%_is_paused%, paused,)");
+        app->set_playlist({
+            {"/music/one.flac", 600, {{"artist", "A"}, {"title", "One"}}},
+            {"/music/two.flac", 600, {{"artist", "B"}, {"title", "Two"}}},
+            {"/music/three.flac", 0.3, {{"artist", "C"}, {"title", "Three"}}},
+        });
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->unload();
+            app.reset();
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    std::vector<std::string> entries() const { return split(file_text(output), '|'); }
+
+    std::vector<tessaphon_host::log_entry> errors() const
+    {
+        std::vector<tessaphon_host::log_entry> out;
+        for (const auto& line : app->console())
+            if (line.message.rfind("error ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    std::unique_ptr<host_app> app;
+    fs::path folder;
+    fs::path output;
+};
+
+TEST_F(engine_integration, listening_session_writes_on_every_event)
+{
+    app->set_component_setting("on_vol_chg", 1);
+    app->set_component_setting("on_flow_change", 1);
+    app->set_component_setting("on_sac_change", 1);
+    app->start();
+    app->play(0);
+    app->pause();
+    app->unpause();
+    app->set_volume(-650);
+    app->set_flow_control("Random");
+    app->set_stop_after_current(1);
+    app->set_stop_after_current(0);
+    app->play(1);
+    app->edit_tag(1, "title", "Deux");
+    app->stop();
+    app->shutdown();
+
+    EXPECT_EQ(entries(), (std::vector<std::string>{
+                             "stopped 4",
+                             "One 0.00 dB Default 0",
+                             "One 0.00 dB Default 0 paused",
+                             "One 0.00 dB Default 0",
+                             "One -6.50 dB Default 0",
+                             "One -6.50 dB Random 0",
+                             "One -6.50 dB Random 1",
+                             "One -6.50 dB Random 0",
+                             "stopped 3",
+                             "Two -6.50 dB Random 0",
+                             "Deux -6.50 dB Random 0",
+                             "stopped 1",
+                             "tessaphon not running.",
+                         }));
+    EXPECT_TRUE(errors().empty());
+    app->unload();
+    tessaphon_host::reference_report report = app->references();
+    EXPECT_TRUE(report.clean()) << report.text();
+}
+
+TEST_F(engine_integration, reactions_that_are_off_write_nothing)
+{
+    // Volume, playback order and stop-after-current are off by default; pause is switched off.
+    app->set_component_setting("write_onpause", 0);
+    app->start();
+    app->play(0);
+    app->pause();
+    app->set_volume(-300);
+    app->set_flow_control("Shuffle (tracks)");
+    app->set_stop_after_current(1);
+    app->unpause();
+    EXPECT_EQ(entries(), (std::vector<std::string>{"stopped 4", "One 0.00 dB Default 0",
+                                                   "One -3.00 dB Shuffle (tracks) 1"}));
+}
+
+TEST_F(engine_integration, end_of_playlist_stops_with_its_reason)
+{
+    app->start();
+    app->play(2);
+    app->advance(600);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"stopped 4", "Three 0.00 dB Default 0", "stopped 2"}));
+}
+
+TEST_F(engine_integration, main_switch_off_silences_events_but_not_the_menu_command)
+{
+    app->set_component_setting("plugin_on", 0);
+    app->start();
+    app->play(0);
+    app->stop();
+    EXPECT_FALSE(fs::exists(output));
+    ASSERT_TRUE(app->run_menu_command("Scribbet/Write text file now"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"stopped 1"});
+    app->shutdown();
+    EXPECT_EQ(entries(), std::vector<std::string>{"stopped 1"});
+}
+
+TEST_F(engine_integration, startup_with_timer_writes_twice_unless_smart)
+{
+    for (int smart : {0, 1}) {
+        SCOPED_TRACE(smart);
+        if (smart) {
+            // A fresh load: the component's texts start empty again.
+            app->shutdown();
+            app->unload();
+            ASSERT_TRUE(app->load(utf8(component_path())));
+            fs::remove(output);
+        }
+        app->set_component_setting("timer_setting", 1);
+        app->set_component_setting("write_timer", 5000);
+        app->set_component_setting("smart_timer", smart);
+        app->start();
+        std::vector<std::string> expected(smart ? 1 : 2, "stopped 4");
+        EXPECT_EQ(entries(), expected);
+    }
+    app->shutdown();
+}
+
+TEST_F(engine_integration, timer_ticks_append_each_time_without_smart)
+{
+    app->set_component_setting("timer_setting", 1);
+    app->set_component_setting("write_timer", 150);
+    app->start();
+    app->advance(500);
+    // on_start and the timer's first refresh, then a tick every 150 ms.
+    if (virtual_clock)
+        EXPECT_EQ(entries().size(), 5u);
+    else
+        EXPECT_GE(entries().size(), 3u);
+    app->shutdown();
+}
+
+TEST_F(engine_integration, smart_timer_writes_only_when_the_text_changes)
+{
+    app->set_component_setting("format_string_new", "%title% %_time_elapsed%");
+    app->set_component_setting("timer_setting", 1);
+    app->set_component_setting("write_timer", 150);
+    app->set_component_setting("smart_timer", 1);
+    app->start();
+    app->play(0);
+    app->advance(2100);
+    std::vector<std::string> written = entries();
+    if (virtual_clock) {
+        EXPECT_EQ(written, (std::vector<std::string>{"stopped 4", "One 0:00", "One 0:01", "One 0:02"}));
+    } else {
+        ASSERT_GE(written.size(), 3u);
+        EXPECT_LE(written.size(), 5u);
+        for (std::size_t i = 1; i < written.size(); ++i)
+            EXPECT_NE(written[i], written[i - 1]);
+    }
+    // Paused, nothing changes: ticks format but leave the file alone.
+    app->pause();
+    std::size_t before = entries().size();
+#ifndef _WIN32
+    std::uint64_t calls = posix_file_calls();
+#endif
+    app->advance(1000);
+    EXPECT_EQ(entries().size(), before);
+#ifndef _WIN32
+    EXPECT_EQ(posix_file_calls(), calls);
+#endif
+    app->shutdown();
+}
+
+TEST_F(engine_integration, shutdown_without_quit_text_still_stops_the_timer)
+{
+    app->set_component_setting("on_quit", 0);
+    app->set_component_setting("timer_setting", 1);
+    app->set_component_setting("write_timer", 100);
+    app->start();
+    app->advance(250);
+    app->shutdown();
+    std::size_t written = entries().size();
+    EXPECT_NE(entries().back(), "tessaphon not running.");
+#ifndef _WIN32
+    EXPECT_EQ(posix_timer_count(), 0u);
+#endif
+    app->advance(400);
+    EXPECT_EQ(entries().size(), written);
+}
+
+TEST_F(engine_integration, reset_while_the_timer_runs_leaves_it_to_shutdown)
+{
+    app->set_component_setting("timer_setting", 1);
+    app->set_component_setting("write_timer", 100);
+    app->start();
+    app->link()->reset_settings();
+#ifndef _WIN32
+    EXPECT_EQ(posix_timer_count(), 1u);
+#endif
+    // The main switch is back off and the file name back to its default: ticks write nothing.
+    std::size_t written = entries().size();
+    app->advance(350);
+    EXPECT_EQ(entries().size(), written);
+    app->shutdown();
+#ifndef _WIN32
+    EXPECT_EQ(posix_timer_count(), 0u);
+#endif
+}
+
+TEST_F(engine_integration, open_failures_reach_the_console_loud_once)
+{
+    app->set_component_setting("file_name", utf8(folder / "missing" / "now.txt"));
+    app->start();
+    ASSERT_TRUE(app->run_menu_command("Scribbet/Write text file now"));
+    std::vector<tessaphon_host::log_entry> reported = errors();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].severity, 3);
+    EXPECT_EQ(reported[1].severity, 2);
+    EXPECT_EQ(reported[0].source, app->component_module_name());
+    EXPECT_NE(reported[0].message.find(utf8(folder / "missing" / "now.txt")), std::string::npos);
+    // Switched off for good: the saved settings say so.
+    app->shutdown();
+    app->unload();
+    app->load(utf8(component_path()));
+    app->start();
+    app->run_menu_command("Scribbet/Write text file now");
+    EXPECT_EQ(errors().back().severity, 2);
+}
+
+TEST_F(engine_integration, default_scripts_through_the_host_formatter)
+{
+    app->set_stored_settings({});
+    app->set_component_setting("plugin_on", 1);
+    app->set_component_setting("file_name", utf8(output));
+    app->set_component_setting("file_format", 1);
+    app->start();
+    app->play(0);
+    EXPECT_EQ(file_text(output), "\xEF\xBB\xBFNow Playing:\r\nA\r\nOne\r\n");
+    app->pause();
+    EXPECT_EQ(file_text(output), "\xEF\xBB\xBFPaused:\r\nA\r\nOne\r\n");
+    app->stop();
+    EXPECT_EQ(file_text(output), "\xEF\xBB\xBFStopped.");
+    app->play(2);
+    app->advance(600);
+    EXPECT_EQ(file_text(output), "\xEF\xBB\xBFStopped (end of playlist)");
+}
+
+TEST_F(engine_integration, utf16_file_in_a_non_ascii_folder)
+{
+    fs::path greek = folder / fs::u8path("\xCE\x9C\xCE\xBF\xCF\x85\xCF\x83\xCE\xB9\xCE\xBA\xCE\xAE");
+    fs::create_directories(greek);
+    fs::path path = greek / fs::u8path("\xF0\x9F\x8E\xB5.txt");
+    app->set_component_setting("file_name", utf8(path));
+    app->set_component_setting("file_format", 2);
+    app->set_component_setting("app_sep", "\r\n");
+    app->set_component_setting("stopped_string", "\xC3\xA9");
+    app->start();
+    app->shutdown();
+    EXPECT_EQ(file_text(path), std::string("\xFF\xFE\xE9\x00\x0D\x00\x0A\x00", 8) +
+                                   std::string("t\0e\0s\0s\0a\0p\0h\0o\0n\0 \0n\0o\0t\0 \0r\0u\0n\0n\0i\0n\0g\0.\0", 44));
+    EXPECT_TRUE(errors().empty());
+}
+
+} // namespace
