@@ -161,6 +161,12 @@ void show_help_window()
     }
     // The initialisation keeps the handle; a failure leaves none, and the next press tries again.
     create_component_dialog(IDD_HELP_WINDOW, main_window(), help_dialog_proc, 0);
+    if (help_window == nullptr)
+        return;
+    // Focusing the box made the system select all of it and scroll to the caret at its end; a
+    // fresh window starts at the top with nothing selected.
+    SendDlgItemMessageW(help_window, IDC_HELP_TEXT, EM_SETSEL, 0, 0);
+    SendDlgItemMessageW(help_window, IDC_HELP_TEXT, EM_SCROLLCARET, 0, 0);
 }
 
 #else

@@ -1,0 +1,105 @@
+// Opens the host's windows the way a person would look at them, for pictures: the main window,
+// the preferences window on Scribbet's page and, on request, the help window beside it. Writes
+// the windows' screen rectangles to a file once everything is painted, keeps running for a
+// while, then shuts down.
+//
+//   tessaphon_scene [--component PATH] [--rects FILE] [--help-window] [--seconds N]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/host_app.h"
+#include "core/main_window_win32.h"
+#include "core/win32_text.h"
+#include "gui/host_gui.h"
+
+namespace {
+
+constexpr int help_button_id = 1040;
+
+void write_rect(std::FILE* out, const char* name, HWND window)
+{
+    RECT r{};
+    if (window != nullptr && GetWindowRect(window, &r))
+        std::fprintf(out, "%s %ld %ld %ld %ld\n", name, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+std::wstring beside_program(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path, n);
+    return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::wstring component = beside_program(L"scribbet.dll");
+    std::wstring rects_path;
+    bool help_window = false;
+    int seconds = 10;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring arg = argv[i];
+        if (arg == L"--component" && i + 1 < argc)
+            component = argv[++i];
+        else if (arg == L"--rects" && i + 1 < argc)
+            rects_path = argv[++i];
+        else if (arg == L"--help-window")
+            help_window = true;
+        else if (arg == L"--seconds" && i + 1 < argc)
+            seconds = _wtoi(argv[++i]);
+    }
+
+    tessaphon_host::host_options options;
+    options.main_window = true;
+    options.echo_console = false;
+    tessaphon_host::host_app app(options);
+    std::string error;
+    if (!app.load(tessaphon_host::narrow(component), &error)) {
+        std::fprintf(stderr, "tessaphon_scene: %s\n", error.c_str());
+        return 1;
+    }
+    app.set_component_setting("plugin_on", 1);
+    app.start();
+
+    tessaphon_host::host_gui gui(app);
+    gui.build_menus();
+    HWND main = app.main_window_handle();
+    SetWindowPos(main, nullptr, 800, 16, 400, 260, SWP_NOZORDER);
+    app.window().show();
+    if (!gui.open_preferences("Scribbet")) {
+        std::fprintf(stderr, "tessaphon_scene: no preferences window\n");
+        return 1;
+    }
+    SetWindowPos(gui.preferences(), HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE);
+    HWND help = nullptr;
+    if (help_window && gui.current_page() != nullptr) {
+        SendMessageW(GetDlgItem(gui.current_page(), help_button_id), BM_CLICK, 0, 0);
+        help = FindWindowW(L"#32770", L"Scribbet help");
+        RECT prefs{};
+        GetWindowRect(gui.preferences(), &prefs);
+        if (help != nullptr)
+            SetWindowPos(help, HWND_TOP, prefs.left, prefs.bottom + 16, 0, 0, SWP_NOSIZE);
+    }
+    // Let everything paint before anyone looks.
+    app.advance(1500);
+
+    if (!rects_path.empty()) {
+        std::wstring partial = rects_path + L".part";
+        if (std::FILE* out = _wfopen(partial.c_str(), L"w")) {
+            write_rect(out, "preferences", gui.preferences());
+            write_rect(out, "help", help);
+            write_rect(out, "main", main);
+            std::fclose(out);
+            MoveFileExW(partial.c_str(), rects_path.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+    }
+    app.advance(static_cast<std::uint32_t>(seconds) * 1000u);
+    gui.close_preferences();
+    app.shutdown();
+    return 0;
+}

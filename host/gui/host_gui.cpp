@@ -1,0 +1,123 @@
+#include "gui/host_gui.h"
+
+#include <vector>
+
+#include "core/main_window_win32.h"
+#include "core/win32_text.h"
+#include "gui/preferences_window.h"
+
+namespace tessaphon_host {
+
+namespace {
+
+// "Scribbet/Write text file now" -> {"Scribbet", "Write text file now"}.
+std::vector<std::wstring> split_path(const std::string& path)
+{
+    std::vector<std::wstring> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        std::string::size_type slash = path.find('/', start);
+        parts.push_back(widen(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
+        if (slash == std::string::npos)
+            return parts;
+        start = slash + 1;
+    }
+}
+
+// The submenu of that name inside `menu`, made on first use.
+HMENU submenu(HMENU menu, const std::wstring& name)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = text;
+        info.cch = 255;
+        if (GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) && info.hSubMenu != nullptr && name == text)
+            return info.hSubMenu;
+    }
+    HMENU made = CreatePopupMenu();
+    AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(made), name.c_str());
+    return made;
+}
+
+} // namespace
+
+host_gui::host_gui(host_app& app) : app_(app), prefs_(std::make_unique<preferences_window>(app)) {}
+
+host_gui::~host_gui()
+{
+    // The main window may outlive this object; it must not call back into it.
+    app_.window().extra_handler = nullptr;
+}
+
+void host_gui::build_menus()
+{
+    main_window& main = app_.window();
+    if (main.handle() == nullptr)
+        return;
+
+    // Before the main window goes, the windows that hang on it are closed the way a person closes
+    // them, so that each one's owner hears of it (the component unregisters its help window).
+    main.extra_handler = [this](HWND window, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_CLOSE) {
+            close_preferences();
+            for (HWND other : app_.tracked_windows())
+                if (other != window && IsWindow(other))
+                    SendMessageW(other, WM_CLOSE, 0, 0);
+        }
+        return false;
+    };
+
+    main.add_menu_item(L"File", L"Preferences...", [this] { open_preferences(); });
+    main.add_menu_item(L"File", L"-", nullptr);
+    // Closing the main window ends the host's message loop.
+    main.add_menu_item(L"File", L"Exit", [this] { PostMessageW(app_.main_window_handle(), WM_CLOSE, 0, 0); });
+
+    main.add_menu_item(L"Playback", L"Play", [this] { app_.play(); });
+    main.add_menu_item(L"Playback", L"Pause", [this] {
+        if (app_.state() == play_state::paused)
+            app_.unpause();
+        else
+            app_.pause();
+    });
+    main.add_menu_item(L"Playback", L"Stop", [this] { app_.stop(); });
+    main.add_menu_item(L"Playback", L"Next", [this] { app_.next(); });
+
+    // Every part of a path but the last names a submenu; the last is the command.
+    for (const std::string& path : app_.menu_paths()) {
+        std::vector<std::wstring> parts = split_path(path);
+        HMENU menu = main.menu_popup(L"Tools");
+        if (menu == nullptr)
+            return;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+            menu = submenu(menu, parts[i]);
+        UINT id = main.register_command([this, path] { app_.run_menu_command(path); });
+        AppendMenuW(menu, MF_STRING, id, parts.back().c_str());
+    }
+    DrawMenuBar(main.handle());
+}
+
+bool host_gui::open_preferences(const std::string& page_name)
+{
+    return prefs_->open(app_.main_window_handle(), page_name);
+}
+
+void host_gui::close_preferences()
+{
+    prefs_->close();
+}
+
+HWND host_gui::preferences() const
+{
+    return prefs_->handle();
+}
+
+HWND host_gui::current_page() const
+{
+    return prefs_->page();
+}
+
+} // namespace tessaphon_host

@@ -1,0 +1,42 @@
+#pragma once
+// The host's windows on Windows: the main window's menu bar (playback, the components' menu
+// commands, preferences) and the preferences window, which shows the components' pages in a tree
+// by their parent page names. Everything runs on the host's main thread.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "core/host_app.h"
+
+namespace tessaphon_host {
+
+class preferences_window;
+
+class host_gui {
+public:
+    explicit host_gui(host_app& app);
+    ~host_gui();
+    host_gui(const host_gui&) = delete;
+    host_gui& operator=(const host_gui&) = delete;
+
+    // Fills the main window's menu bar; call once the component is loaded and the main window
+    // exists. File: Preferences, Exit. Playback: Play, Pause, Stop, Next. Tools: one submenu per
+    // first part of each command path ("Scribbet" > "Write text file now").
+    void build_menus();
+
+    // Opens the preferences window, or brings it forward, with the page of that name selected
+    // (the first page when no page has that name). False when the window cannot be made.
+    bool open_preferences(const std::string& page_name = "Scribbet");
+    void close_preferences();
+
+    // The preferences window and the page it shows, or null.
+    HWND preferences() const;
+    HWND current_page() const;
+
+private:
+    host_app& app_;
+    std::unique_ptr<preferences_window> prefs_;
+};
+
+} // namespace tessaphon_host
