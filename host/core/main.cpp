@@ -20,6 +20,9 @@
 
 #include "core/main_window_win32.h"
 #include "core/win32_text.h"
+#ifdef TESSAPHON_WITH_GUI
+#include "gui/host_gui.h"
+#endif
 #else
 #include <unistd.h>
 #endif
@@ -131,8 +134,15 @@ int run(const std::vector<std::string>& args)
     } else {
         app.start();
 #ifdef _WIN32
-        app.window().show();
-        app.run_until_quit();
+        {
+#ifdef TESSAPHON_WITH_GUI
+            // Menus and the preferences window; gone before the component is shut down.
+            tessaphon_host::host_gui gui(app);
+            gui.build_menus();
+#endif
+            app.window().show();
+            app.run_until_quit();
+        }
 #endif
     }
     if (!app.shutdown() && result == 0)
