@@ -31,11 +31,16 @@ protected:
         std::error_code ec;
         fs::remove_all(folder_, ec);
         fs::create_directories(folder_);
-        host_options options;
-        options.echo_console = false;
-        app_ = std::make_unique<host_app>(options);
+        app_ = std::make_unique<host_app>(quiet());
         std::string error;
         ASSERT_TRUE(app_->load(component, &error)) << error;
+    }
+
+    static host_options quiet()
+    {
+        host_options options;
+        options.echo_console = false;
+        return options;
     }
 
     void TearDown() override
@@ -220,16 +225,29 @@ TEST_F(session_runner, show_file_prints_each_change_once_decoded)
 }
 
 #ifndef _WIN32
-// Natively the demo's half minute is virtual and takes no time; under Wine the demo itself runs it.
-TEST_F(session_runner, the_evening_example_holds_its_expectations)
+// Natively the examples' minutes are virtual and take no time; under Wine the demo runs them.
+TEST_F(session_runner, every_example_holds_its_expectations)
 {
-    session_options options;
-    options.output_dir = folder_.string();
-    options.out = &out_;
-    options.err = &err_;
-    int result = run_session(*app_, SCRIBBET_EXAMPLES_DIR "/evening.session", options);
-    EXPECT_EQ(result, session_passed) << err_.str();
-    EXPECT_EQ(output(folder_ / "nowplaying.txt"), std::string("\xEF\xBB\xBF") + "tessaphon not running.");
+    int examples = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(SCRIBBET_EXAMPLES_DIR)) {
+        if (e.path().extension() != ".session")
+            continue;
+        ++examples;
+        SCOPED_TRACE(e.path().string());
+        app_.reset(); // one host per process at a time
+        app_ = std::make_unique<host_app>(quiet());
+        std::string error;
+        ASSERT_TRUE(app_->load(component, &error)) << error;
+        session_options options;
+        options.output_dir = (folder_ / e.path().stem()).string();
+        options.out = &out_;
+        options.err = &err_;
+        EXPECT_EQ(run_session(*app_, e.path().string(), options), session_passed) << err_.str();
+        app_->unload();
+    }
+    EXPECT_GT(examples, 0);
+    // The evening ends with the quit text in UTF-8, beside nothing else.
+    EXPECT_EQ(output(folder_ / "evening" / "nowplaying.txt"), std::string("\xEF\xBB\xBF") + "tessaphon not running.");
 }
 #endif
 
