@@ -271,7 +271,8 @@ private:
             start_clock_ = host_clock_ms();
             break;
         case step_kind::quit:
-            app_.shutdown();
+            if (!app_.shutdown())
+                fail(s, "the host could not write the settings into its profile");
             break;
         case step_kind::play:
             if (s.number == 0)
