@@ -1,0 +1,388 @@
+// The writer against everything that can stand between it and the file. For every fault, in both
+// write modes and with file names going to the system as UTF-16 or as ANSI: the failing write sends
+// error 1 once, records nothing and loses nothing that was in the file; a retry is not held back
+// by the change check; and once the fault is gone the next write goes through and is recorded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_host.h"
+#include "engine/output_file.h"
+#include "engine/update_cycle.h"
+#include "settings/settings.h"
+#include "utf8api_options.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+namespace st = scribbet::settings;
+using bytes = std::vector<unsigned char>;
+
+namespace {
+
+// "Café €" and its Windows-1252 form: what the writer must turn it into for an ANSI file.
+const char text_utf8[] = "Caf\xC3\xA9 \xE2\x82\xAC";
+const bytes text_ansi = {'C', 'a', 'f', 0xE9, ' ', 0x80};
+const bytes kept = {'k', 'e', 'p', 't'};
+
+std::string utf8_of(const fs::path& p)
+{
+    auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::optional<bytes> contents(const fs::path& p)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec))
+        return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put(const fs::path& p, const bytes& data)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+fs::path fresh_folder()
+{
+    static std::atomic<int> counter{0};
+#ifdef _WIN32
+    // Wine hands out the same few process ids run after run.
+    unsigned long long process = GetTickCount64();
+#else
+    unsigned long long process = static_cast<unsigned long long>(getpid());
+#endif
+    // A non-ASCII folder name, so that both ways of handing the name to the system convert it.
+    fs::path folder = fs::temp_directory_path() / fs::u8path("scribbet-faults-caf\xC3\xA9-" + std::to_string(process) +
+                                                             "-" + std::to_string(counter++));
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    return folder;
+}
+
+bool opens_for_appending(const fs::path& p)
+{
+#ifdef _WIN32
+    std::FILE* f = _wfopen(p.wstring().c_str(), L"ab");
+#else
+    std::FILE* f = std::fopen(p.c_str(), "ab");
+#endif
+    if (f != nullptr)
+        std::fclose(f);
+    return f != nullptr;
+}
+
+#ifdef _WIN32
+// Through the long-path prefix, so that folders deeper than the usual limit go too, and read-only
+// files with them.
+void remove_tree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring child = path + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                remove_tree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+#endif
+
+void remove_folder(const fs::path& folder)
+{
+#ifdef _WIN32
+    remove_tree(L"\\\\?\\" + fs::absolute(folder).wstring());
+#else
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+#endif
+}
+
+#ifdef _WIN32
+// Another process holding the file with no sharing (hold_file.exe beside this program) until this
+// object goes.
+class holder {
+public:
+    explicit holder(const fs::path& path)
+    {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring command =
+            L"\"" + (fs::path(self).parent_path() / "hold_file.exe").wstring() + L"\" \"" + path.wstring() + L"\"";
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE out_read, out_write, in_read;
+        if (!CreatePipe(&out_read, &out_write, &inherit, 0))
+            return;
+        if (!CreatePipe(&in_read, &input_, &inherit, 0)) {
+            CloseHandle(out_read);
+            CloseHandle(out_write);
+            return;
+        }
+        SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in_read;
+        startup.hStdOutput = out_write;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                      &process_) != 0;
+        CloseHandle(out_write);
+        CloseHandle(in_read);
+        if (started) {
+            char line[8] = {};
+            DWORD got = 0;
+            held_ = ReadFile(out_read, line, 4, &got, nullptr) && got == 4 && std::string(line, 4) == "held";
+        }
+        CloseHandle(out_read);
+    }
+    ~holder() { release(); }
+    holder(const holder&) = delete;
+    holder& operator=(const holder&) = delete;
+
+    bool held() const { return held_; }
+    // Closing its input lets it go; it has closed the file once it has ended.
+    void release()
+    {
+        if (input_ != nullptr) {
+            CloseHandle(input_);
+            input_ = nullptr;
+        }
+        if (process_.hProcess != nullptr) {
+            if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(process_.hProcess, 1);
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+            process_ = {};
+        }
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HANDLE input_ = nullptr;
+    bool held_ = false;
+};
+#endif
+
+// One way the output path can fail. `make` sets the fault up in the folder and returns the path to
+// write to (or none when this system cannot have that fault); `clear` removes it and returns the
+// path the next write goes to (the user's corrected setting, or the same path now usable).
+struct fault_state {
+    fs::path folder;
+    fs::path path;
+#ifdef _WIN32
+    std::unique_ptr<holder> hold;
+#endif
+};
+
+struct fault_case {
+    const char* name;
+    std::function<std::optional<fs::path>(fault_state&)> make;
+    std::function<fs::path(fault_state&)> clear;
+    // The system may accept this path after all; then the write must be a complete, recorded one.
+    bool may_succeed = false;
+};
+
+std::vector<fault_case> fault_cases()
+{
+    std::vector<fault_case> cases;
+    cases.push_back({"missing folder", [](fault_state& s) { return s.path = s.folder / "not yet" / "now.txt"; },
+                     [](fault_state& s) {
+                         fs::create_directories(s.path.parent_path());
+                         return s.path;
+                     }});
+    cases.push_back({"a file where the folder should be",
+                     [](fault_state& s) {
+                         put(s.folder / "plain", kept);
+                         return s.path = s.folder / "plain" / "now.txt";
+                     },
+                     [](fault_state& s) {
+                         fs::remove(s.folder / "plain");
+                         fs::create_directories(s.folder / "plain");
+                         return s.path;
+                     }});
+    cases.push_back({"path is a folder",
+                     [](fault_state& s) {
+                         fs::create_directories(s.folder / "now.txt");
+                         return s.path = s.folder / "now.txt";
+                     },
+                     [](fault_state& s) {
+                         fs::remove(s.path);
+                         return s.path;
+                     }});
+    cases.push_back({"read-only file",
+                     [](fault_state& s) -> std::optional<fs::path> {
+                         s.path = s.folder / "now.txt";
+                         put(s.path, kept);
+                         fs::permissions(s.path,
+                                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                         // The superuser (and Wine run by it) writes read-only files all the same.
+                         if (opens_for_appending(s.path))
+                             return std::nullopt;
+                         return s.path;
+                     },
+                     [](fault_state& s) {
+                         fs::permissions(s.path, fs::perms::owner_read | fs::perms::owner_write);
+                         return s.path;
+                     }});
+    cases.push_back({"empty path", [](fault_state& s) { return s.path = fs::path(); },
+                     [](fault_state& s) { return s.folder / "now.txt"; }});
+    cases.push_back({"file name of 300 characters",
+                     [](fault_state& s) { return s.path = s.folder / (std::string(296, 'n') + ".txt"); },
+                     [](fault_state& s) { return s.folder / "now.txt"; }});
+    cases.push_back({"path of 300+ characters in short folders",
+                     [](fault_state& s) -> std::optional<fs::path> {
+                         fs::path deep = s.folder;
+                         while (utf8_of(deep).size() < 300)
+                             deep /= std::string(40, 'd');
+                         std::error_code ec;
+                         fs::create_directories(deep, ec);
+                         if (ec)
+                             return std::nullopt;
+                         return s.path = deep / "now.txt";
+                     },
+                     [](fault_state& s) { return s.folder / "now.txt"; }, true});
+#ifdef _WIN32
+    cases.push_back({"file held open without sharing",
+                     [](fault_state& s) -> std::optional<fs::path> {
+                         s.path = s.folder / "now.txt";
+                         put(s.path, kept);
+                         s.hold = std::make_unique<holder>(s.path);
+                         if (!s.hold->held())
+                             return std::nullopt;
+                         return s.path;
+                     },
+                     [](fault_state& s) {
+                         s.hold->release();
+                         return s.path;
+                     }});
+    cases.push_back({"characters the file system refuses",
+                     [](fault_state& s) { return s.path = s.folder / "now<?>.txt"; },
+                     [](fault_state& s) { return s.folder / "now.txt"; }});
+#else
+    cases.push_back({"full file system",
+                     [](fault_state& s) -> std::optional<fs::path> {
+                         if (!fs::exists("/dev/full"))
+                             return std::nullopt;
+                         return s.path = "/dev/full";
+                     },
+                     [](fault_state& s) { return s.folder / "now.txt"; }});
+#endif
+    return cases;
+}
+
+class output_file_faults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        st::file_format.set_value(0);
+        st::use_titleformat.set_value(0);
+        st::stopped_string.set_value(text_utf8);
+    }
+
+    reliability::console_host host;
+    reliability::component_session session{host};
+};
+
+TEST_F(output_file_faults, failed_write_reports_once_records_nothing_and_recovers)
+{
+    for (const fault_case& fault : fault_cases()) {
+        for (int append : {0, 1}) {
+            for (int unicode : {1, 0}) {
+                SCOPED_TRACE(std::string(fault.name) + (append ? ", append" : ", overwrite") +
+                             (unicode ? ", UTF-16 name" : ", ANSI name"));
+                fault_state state;
+                state.folder = fresh_folder();
+                std::optional<fs::path> path = fault.make(state);
+                if (!path) {
+                    if (append == 0 && unicode == 1)
+                        std::printf("[ skipped  ] %s: not possible on this system\n", fault.name);
+                    remove_folder(state.folder);
+                    continue;
+                }
+                utf8api_set_unicode(unicode);
+                st::append_text.set_value(append);
+                st::file_name.set_value(utf8_of(*path).c_str());
+                scribbet::last_written_text.set("earlier", scribbet::no_limit);
+                st::last_file_written.set_value("earlier.txt");
+                std::optional<bytes> before = contents(*path);
+                host.messages.clear();
+
+                // Twice: nothing was recorded, so the change check must not hold the retry back.
+                scribbet::refresh_output(1);
+                scribbet::refresh_output(1);
+
+                std::optional<bytes> after = contents(*path);
+                if (fault.may_succeed && append == 0 && unicode == 1)
+                    std::printf("[ outcome  ] %s: %s by this system\n", fault.name,
+                                host.messages.empty() ? "accepted" : "refused");
+                if (fault.may_succeed && host.messages.empty()) {
+                    // Accepted: one complete write, recorded, so the second refresh had nothing to do.
+                    EXPECT_EQ(after, text_ansi);
+                    EXPECT_STREQ(scribbet::last_written_text.get_text(), text_utf8);
+                    EXPECT_STREQ(st::last_file_written.get(), utf8_of(*path).c_str());
+                    remove_folder(state.folder);
+                    continue;
+                }
+                EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}));
+                EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+                EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+                if (before && *path != "/dev/full") {
+                    EXPECT_EQ(after, before) << "the file's contents were lost";
+                }
+
+                fs::path fixed = fault.clear(state);
+                st::file_name.set_value(utf8_of(fixed).c_str());
+                std::optional<bytes> existing = contents(fixed);
+                host.messages.clear();
+                scribbet::refresh_output(1);
+
+                EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+                bytes expected;
+                if (append && existing && !existing->empty()) {
+                    expected = *existing;
+                    expected.insert(expected.end(), {'\r', '\n'});
+                }
+                expected.insert(expected.end(), text_ansi.begin(), text_ansi.end());
+                EXPECT_EQ(contents(fixed), expected);
+                EXPECT_STREQ(scribbet::last_written_text.get_text(), text_utf8);
+                EXPECT_STREQ(st::last_file_written.get(), utf8_of(fixed).c_str());
+
+                // Recorded: the same text is not written again.
+                scribbet::refresh_output(1);
+                EXPECT_EQ(contents(fixed), expected);
+
+                remove_folder(state.folder);
+            }
+        }
+    }
+}
+
+} // namespace
