@@ -30,6 +30,9 @@ std::FILE* open_shared(const char16_t* path, const char16_t* mode);
 std::FILE* open_shared_ansi(const char* path, const char* mode);
 std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file);
 std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file);
+// fflush: 0 when every buffered byte reached the file. Some runtimes' fclose forgets a failed
+// final flush, so a writer that must know flushes first.
+int file_flush(std::FILE* file);
 // 0 on success.
 int file_close(std::FILE* file);
 

@@ -206,6 +206,12 @@ std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file)
     return std::fwrite(buffer, 1, bytes, file);
 }
 
+int file_flush(std::FILE* file)
+{
+    ++file_calls;
+    return std::fflush(file);
+}
+
 int file_close(std::FILE* file)
 {
     ++file_calls;

@@ -53,6 +53,8 @@ std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file)
     return fwrite(buffer, 1, bytes, file);
 }
 
+int file_flush(std::FILE* file) { return fflush(file); }
+
 int file_close(std::FILE* file) { return fclose(file); }
 
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc)

@@ -97,9 +97,12 @@ public:
 
     void put_text(const char* text, std::int32_t e) { put_text(text, bounded_length(text, no_limit), e); }
 
-    // Closes the file; true when nothing was lost on the way.
+    // Closes the file; true when nothing was lost on the way. The flush comes first because the
+    // last buffered bytes only meet the disk there, and not every runtime's close reports it.
     bool close()
     {
+        if (platform::file_flush(file_) != 0)
+            ok_ = false;
         if (platform::file_close(file_) != 0)
             ok_ = false;
         file_ = nullptr;

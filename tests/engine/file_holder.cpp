@@ -2,8 +2,6 @@
 //   file_holder <path> exclusive   opened with no sharing: every other open fails
 //   file_holder <path> write-share  opened for reading, sharing writes only: others may append
 //                                   but not read
-//   file_holder <path> lock         opened shared, the whole file locked: others open it, but
-//                                   their writes fail
 // Prints "ready" once it holds the file, then waits until it is ended.
 #include <windows.h>
 
@@ -15,23 +13,14 @@ int wmain(int argc, wchar_t** argv)
     if (argc != 3)
         return 2;
     const wchar_t* how = argv[2];
-    DWORD access = GENERIC_READ;
     DWORD share = 0;
-    bool lock = false;
-    if (std::wcscmp(how, L"write-share") == 0) {
+    if (std::wcscmp(how, L"write-share") == 0)
         share = FILE_SHARE_WRITE;
-    } else if (std::wcscmp(how, L"lock") == 0) {
-        access = GENERIC_READ | GENERIC_WRITE;
-        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-        lock = true;
-    } else if (std::wcscmp(how, L"exclusive") != 0) {
+    else if (std::wcscmp(how, L"exclusive") != 0)
         return 2;
-    }
-    HANDLE file = CreateFileW(argv[1], access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 3;
-    if (lock && !LockFile(file, 0, 0, 0xFFFFFFFF, 0))
-        return 4;
     std::printf("ready\n");
     std::fflush(stdout);
     for (;;)

@@ -136,8 +136,9 @@ TEST_F(output_file, overwrite_replaces_the_file_with_mark_and_text)
         {2, "", mark_utf16},
         {3, "N\xC3\xA9", bytes{}},
         {-2, "N\xC3\xA9", bytes{}},
-        // A character outside the code page becomes the system's default character; the euro sign is 80.
-        {0, "\xE2\x82\xAC \xCE\xA9", bytes{0x80, 0x20, 0x3F}},
+        // A character outside the code page, with no near form in it either, becomes the system's
+        // default character; the euro sign is 80.
+        {0, "\xE2\x82\xAC \xE4\xB8\xAD", bytes{0x80, 0x20, 0x3F}},
         // Beyond the basic plane: a surrogate pair, low byte first.
         {2, "\xF0\x9F\x8E\xB5", cat({mark_utf16, {0x3C, 0xD8, 0xB5, 0xDF}})},
     };
@@ -223,14 +224,20 @@ TEST_F(output_file, clearing_leaves_only_the_mark_and_an_empty_record)
     EXPECT_EQ(scribbet::last_written_text.length(), 0u);
 }
 
-#ifndef _WIN32
 // The device takes the open and every buffered write, then refuses the bytes when they reach it.
+// Under Wine it is reached through the drive that maps the unix root.
+#ifdef _WIN32
+const char full_device[] = "Z:\\dev\\full";
+#else
+const char full_device[] = "/dev/full";
+#endif
+
 TEST_F(output_file, write_that_fails_on_the_device_is_reported_and_not_recorded)
 {
     for (std::int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
         host.console.lines.clear();
-        st::file_name.set_value("/dev/full");
+        st::file_name.set_value(full_device);
         scribbet::last_written_text.set("earlier", scribbet::no_limit);
         st::last_file_written.set_value("earlier.txt");
 
@@ -247,13 +254,12 @@ TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
     st::plugin_on.set_value(1);
     st::use_titleformat.set_value(0);
     st::stopped_string.set_value("Stopped.");
-    st::file_name.set_value("/dev/full");
+    st::file_name.set_value(full_device);
     scribbet::refresh_output(1);
     use_output(output());
     scribbet::refresh_output(1);
     EXPECT_EQ(hex(read_file(output())), hex(to_bytes("Stopped.")));
 }
-#endif
 
 #ifdef _WIN32
 // Another process holding the file (tests/engine/file_holder.cpp), ended when this goes.
@@ -341,19 +347,6 @@ TEST_F(output_file, file_that_cannot_be_read_but_can_be_appended_counts_as_new)
     EXPECT_TRUE(host.console.lines.empty());
 }
 
-TEST_F(output_file, writes_refused_by_a_lock_are_reported_and_not_recorded)
-{
-    write_file(output(), bytes{0x41});
-    scribbet::last_written_text.set("earlier", scribbet::no_limit);
-    {
-        held_file holder(output(), L"lock");
-        ASSERT_TRUE(holder.ready());
-        scribbet::write_output_file(1);
-    }
-    EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
-    EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
-    EXPECT_EQ(hex(read_file(output())), "41");
-}
 #endif
 
 } // namespace
