@@ -81,7 +81,9 @@ inline constexpr const char* flow_shuffle = "Shuffle (tracks)";
 // Stop reasons as the player raises them.
 enum stop_reason : std::int32_t { stop_user = 0, stop_end_of_playlist = 1, stop_new_track = 2 };
 
-// One object's references across the boundary.
+// One object's references across the boundary. "kept" is one reference the component holds on
+// purpose: on the playback, playlist and title-formatter services, and on each host setting a
+// watch was registered with. Anything more is a leak.
 struct reference_line {
     enum class verdict { balanced, kept, leaked, over_released };
     std::string object;       // e.g. "host setting \"CORE/Stop after current\"", "component playback_events"

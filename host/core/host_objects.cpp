@@ -326,6 +326,8 @@ public:
             return;
         }
         watchers.push_back(watcher);
+        // The watcher's owner keeps the reference it found this setting with, by design.
+        this->ledger_.may_keep = true;
     }
     void unwatch(tessaphon::setting_watch* watcher) noexcept override
     {
@@ -402,7 +404,7 @@ private:
 };
 
 namespace {
-std::unique_ptr<setting_object_base> make_setting(host_state& state, host_setting_spec spec, bool may_keep)
+std::unique_ptr<setting_object_base> make_setting(host_state& state, host_setting_spec spec)
 {
     std::string label = "host setting \"" + spec.name + "\"";
     if (spec.type == tessaphon::host_setting_int_type)
@@ -412,7 +414,7 @@ std::unique_ptr<setting_object_base> make_setting(host_state& state, host_settin
     else
         label += " (other kind";
     label += spec.available ? ")" : ", unavailable)";
-    ledger_entry& ledger = state.ledger.open(label, may_keep);
+    ledger_entry& ledger = state.ledger.open(label);
     if (spec.type == tessaphon::host_setting_int_type)
         return std::make_unique<int_setting>(state, ledger, std::move(spec));
     return std::make_unique<text_setting>(state, ledger, std::move(spec));
@@ -443,20 +445,20 @@ void make_host_services(host_state& state)
     state.tracker = std::make_unique<tracker_object>(state, state.ledger.open("dialog tracker"));
     if (state.options.decoy_settings)
         for (host_setting_spec& d : standard_decoys())
-            state.settings.push_back(make_setting(state, std::move(d), false));
+            state.settings.push_back(make_setting(state, std::move(d)));
     state.extra_settings = state.settings.size();
     state.settings.push_back(
-        make_setting(state, {flow_control_name, tessaphon::host_setting_text_type, true, state.flow, 0}, true));
+        make_setting(state, {flow_control_name, tessaphon::host_setting_text_type, true, state.flow, 0}));
     state.flow_setting = state.settings.back().get();
     state.settings.push_back(make_setting(
-        state, {stop_after_current_name, tessaphon::host_setting_int_type, true, "", state.stop_after_current}, true));
+        state, {stop_after_current_name, tessaphon::host_setting_int_type, true, "", state.stop_after_current}));
     state.sac_setting = state.settings.back().get();
     state.callback = std::make_unique<callback_object>(state);
 }
 
 void add_extra_setting(host_state& state, host_setting_spec spec)
 {
-    auto made = make_setting(state, std::move(spec), false);
+    auto made = make_setting(state, std::move(spec));
     state.settings.insert(state.settings.begin() + static_cast<std::ptrdiff_t>(state.extra_settings), std::move(made));
     ++state.extra_settings;
 }
