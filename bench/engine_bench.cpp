@@ -2,7 +2,8 @@
 // track plays, the default playing script is formatted by the host, the file is UTF-8 and
 // overwritten. Printed after the runs:
 //   1. a full update (the menu command: refresh without comparison) against the floor, a plain
-//      loop that opens, writes the same bytes and closes the same file (goal: within 1.10x);
+//      loop that opens, writes the same bytes and closes the same file (goal: within 1.10x), and
+//      against the floor plus the host's formatting of the script;
 //   2. a timer tick with "write only if contents will change" on and nothing changed, against the
 //      host's format_title alone, and the file system calls per tick (goal: none, and 1.5x);
 //   3. heap calls per steady-state update and per settings save (goal: a handful for the save).
@@ -176,6 +177,23 @@ void write_floor(benchmark::State& state)
     }
 }
 
+// The floor plus the host's formatting of the same script: what any writer of this text pays.
+void write_floor_formatted(benchmark::State& state)
+{
+    host().app->menu_command()->run_single_command();
+    std::vector<char> bytes = file_bytes(host().file);
+    const char* path = host().file.c_str();
+    string_text out;
+    out.reserve(512);
+    tessaphon::track_handle* track = host().track;
+    for (auto _ : state) {
+        track->format_title(&out, default_playing_script, playing_fields);
+        std::FILE* f = std::fopen(path, "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
 void smart_tick(benchmark::State& state)
 {
     host().app->menu_command()->run_single_command();
@@ -196,6 +214,7 @@ void formatter_alone(benchmark::State& state)
 
 BENCHMARK(full_update);
 BENCHMARK(write_floor);
+BENCHMARK(write_floor_formatted);
 BENCHMARK(smart_tick);
 BENCHMARK(formatter_alone);
 
@@ -246,6 +265,9 @@ void print_figures(const figures_reporter& reporter)
     std::printf("  1. full update / write floor:                  %.3fx [%.3fx]  (goal: within 1.10x)\n",
                 ratio(reporter.seconds, "full_update", "write_floor"),
                 ratio(reporter.cpu_seconds, "full_update", "write_floor"));
+    std::printf("     full update / floor with the host's formatting: %.3fx [%.3fx]\n",
+                ratio(reporter.seconds, "full_update", "write_floor_formatted"),
+                ratio(reporter.cpu_seconds, "full_update", "write_floor_formatted"));
     std::printf("  2. smart tick, nothing changed / format_title: %.3fx [%.3fx]  (goal: at most 1.5x)\n",
                 ratio(reporter.seconds, "smart_tick", "formatter_alone"),
                 ratio(reporter.cpu_seconds, "smart_tick", "formatter_alone"));
