@@ -200,6 +200,9 @@ TEST_F(build_special_fields, times_by_track_state)
         {"-0.5 truncates to 0", true, true, 10, -0.5, 14, "0", "10", "0:10", "10", "0:10"},
         {"a week long", true, true, 604800 + 3661, 0, 14, "0", "608461", "1wk 0d 1:01:01", "608461",
          "1wk 0d 1:01:01"},
+        // Beyond the 64-bit range the seconds stop at the largest value (weeks then wrap at 32 bits).
+        {"length past the 64-bit range", true, true, 1e300, 0, 14, "0", "9223372036854775807",
+         "3150551671wk 3d 15:30:07", "9223372036854775807", "3150551671wk 3d 15:30:07"},
     };
     for (const timing_case& c : cases) {
         SCOPED_TRACE(c.name);
