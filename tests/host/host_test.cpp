@@ -211,6 +211,25 @@ TEST_F(host_app_life, timers_fire_as_the_clock_advances)
     EXPECT_EQ(read_file(output).size(), writes + 1) << "the quit text, then no more ticks";
 }
 
+#ifdef _WIN32
+// The program's loop: the component's parent window is the main window, and closing it ends the loop.
+TEST_F(host_app_life, closing_the_main_window_ends_the_message_loop)
+{
+    host_options o;
+    o.main_window = true;
+    host_app app(quiet(o));
+    load(app);
+    HWND main = app.main_window_handle();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(app.callback()->get_main_window(), main);
+    app.start();
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    app.run_until_quit();
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_EQ(app.main_window_handle(), nullptr);
+}
+#endif
+
 // --- host settings ----------------------------------------------------------------------------
 
 using host_settings = host_fixture;
