@@ -2,9 +2,9 @@
 #include "core/host_app.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 #include <set>
 
@@ -15,8 +15,6 @@
 
 #include "core/win32_text.h"
 #else
-#include <sys/stat.h>
-
 #include "posix/posix_system.h"
 #endif
 
@@ -171,11 +169,14 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out)
 
 void make_folder(const std::string& dir)
 {
-#ifdef _WIN32
-    CreateDirectoryW(widen(dir).c_str(), nullptr);
-#else
-    mkdir(dir.c_str(), 0777);
-#endif
+    std::error_code ignored; // a failure shows when the file cannot be written
+    std::filesystem::create_directories(std::filesystem::u8path(dir), ignored);
+}
+
+void remove_file(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(path), ignored);
 }
 
 // A crash or a full disk half-way leaves the previous file whole: write beside it, then rename.
@@ -202,7 +203,7 @@ bool write_file_atomically(const std::string& path, const std::vector<std::uint8
         error = "cannot write " + temp;
     }
     if (!ok)
-        std::remove(temp.c_str());
+        remove_file(temp);
     return ok;
 }
 
@@ -399,6 +400,29 @@ bool pump_messages(host_state& s)
 
 } // namespace
 
+#ifdef _WIN32
+void close_tracked_windows(host_state& s, bool final)
+{
+    std::vector<tessaphon::window> open = s.windows;
+    for (HWND w : open)
+        if (IsWindow(w))
+            SendMessageW(w, WM_CLOSE, 0, 0);
+    for (auto w = s.windows.begin(); w != s.windows.end();) {
+        if (!IsWindow(*w)) {
+            // Gone, but never removed: the tracker would route messages to a dead handle.
+            s.problem("dialog tracker: a window was destroyed without remove_window");
+            w = s.windows.erase(w);
+        } else if (final) {
+            s.problem("dialog tracker: a window did not close on WM_CLOSE");
+            DestroyWindow(*w);
+            w = s.windows.erase(w);
+        } else {
+            ++w;
+        }
+    }
+}
+#endif
+
 // --- host_app ---------------------------------------------------------------------------------
 
 host_app::host_app(host_options options) : impl_(std::make_unique<impl>(std::move(options))) {}
@@ -422,8 +446,12 @@ bool host_app::load(const std::string& component_path, std::string* error)
     if (s.link != nullptr)
         return fail("a component is already loaded");
 #ifdef _WIN32
-    if (s.options.main_window && s.main.handle() == nullptr && !s.main.create(L"tessaphon"))
-        return fail("cannot create the main window (is there a display?)");
+    if (s.options.main_window && s.main.handle() == nullptr) {
+        if (!s.main.create(L"tessaphon"))
+            return fail("cannot create the main window (is there a display?)");
+        host_state* state = &s;
+        s.main.on_close = [state] { close_tracked_windows(*state, false); };
+    }
 #endif
     loaded_module module;
     if (!load_module(component_path, module, why))
@@ -491,7 +519,9 @@ void host_app::start()
     s.trace.push_back("set_module_names");
     s.link->set_module_names(s.module_path.c_str(), s.module_stem.c_str());
     int n = 0;
-    for (tessaphon::service_entry* e : s.entries) {
+    // A restart after shutdown() uses the references taken the first time.
+    bool first_start = s.start_stop.empty() && s.events.empty();
+    for (tessaphon::service_entry* e : first_start ? s.entries : std::vector<tessaphon::service_entry*>{}) {
         if (e->class_guid == tessaphon::start_stop_class)
             s.start_stop.push_back(take(s, e, "start/stop service #" + std::to_string(++n)));
         else if (e->class_guid == tessaphon::playback_events_class)
@@ -547,6 +577,9 @@ void host_app::unload()
     give_back(s, s.prefs);
     give_back(s, s.menu);
     check_setting_watches(s);
+#ifdef _WIN32
+    close_tracked_windows(s, true);
+#endif
     if (!s.windows.empty())
         s.problem("dialog tracker: " + std::to_string(s.windows.size()) + " window(s) still registered at unload");
     for (const auto& h : s.playlist)

@@ -249,6 +249,9 @@ void make_host_services(host_state& state);
 void notify_setting(setting_object_base* setting);
 void check_setting_watches(host_state& state);
 void add_extra_setting(host_state& state, host_setting_spec spec);
+// Windows: asks every window still registered with the dialog tracker to close (WM_CLOSE), as
+// the player does on exit; `final` also destroys what would not close, before the library goes.
+void close_tracked_windows(host_state& state, bool final);
 void set_setting_text(setting_object_base* setting, const std::string& value);
 void set_setting_int(setting_object_base* setting, std::int32_t value);
 

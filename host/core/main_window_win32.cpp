@@ -120,6 +120,10 @@ LRESULT main_window::handle_message(HWND window, UINT message, WPARAM wp, LPARAM
         }
         break;
     }
+    case WM_CLOSE:
+        if (on_close)
+            on_close();
+        break; // DefWindowProc destroys the window
     case WM_DESTROY:
         window_ = nullptr;
         bar_ = nullptr;

@@ -34,6 +34,9 @@ public:
     // Called for messages the window does not handle itself (the host's GUI hooks in here);
     // return true when handled, with the result in `result`.
     std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT& result)> extra_handler;
+    // Called when the window is asked to close, before it goes: the host closes the components'
+    // windows it owns while their code is still there to answer.
+    std::function<void()> on_close;
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wp, LPARAM lp);

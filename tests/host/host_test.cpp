@@ -142,6 +142,28 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
     EXPECT_EQ(read_file(output), "started|bye|started");
 }
 
+TEST_F(host_app_life, restart_after_shutdown_starts_each_service_once_more)
+{
+    host_app app(quiet());
+    load(app);
+    app.set_component_setting("file_name", output);
+    app.set_component_setting("plugin_on", 1);
+    app.set_component_setting("use_titleformat", 0);
+    app.set_component_setting("stopped_string", "up");
+    app.set_component_setting("append_text", 1);
+    app.set_component_setting("app_sep", "|");
+    app.set_component_setting("quit_string", "down");
+    app.start();
+    app.shutdown();
+    app.start();
+    EXPECT_EQ(read_file(output), "up|down|up");
+    std::vector<std::string> trace = app.call_trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "on_start #1"), 2);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "on_start #4"), 0);
+    app.unload();
+    EXPECT_TRUE(app.references().clean()) << app.references().text();
+}
+
 TEST_F(host_app_life, load_refuses_what_is_not_a_component)
 {
     struct bad_case {
@@ -227,6 +249,49 @@ TEST_F(host_app_life, closing_the_main_window_ends_the_message_loop)
     app.run_until_quit();
     EXPECT_FALSE(IsWindow(main));
     EXPECT_EQ(app.main_window_handle(), nullptr);
+}
+
+// Windows the component leaves open are asked to close before its library goes.
+tessaphon::dialog_tracker* closing_tracker = nullptr;
+
+INT_PTR CALLBACK closes_itself(HWND window, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        closing_tracker->remove_window(window);
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+INT_PTR CALLBACK will_not_close(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG || message == WM_CLOSE;
+}
+
+TEST_F(host_app_life, unload_closes_the_windows_left_open)
+{
+    struct window_case {
+        DLGPROC proc;
+        bool clean;
+    };
+    const window_case cases[] = {{closes_itself, true}, {will_not_close, false}};
+    for (const window_case& c : cases) {
+        host_app app(quiet());
+        load(app);
+        app.start();
+        auto* tracker = static_cast<tessaphon::dialog_tracker*>(
+            app.callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
+        closing_tracker = tracker;
+        HWND w = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(300), nullptr, c.proc, 0);
+        ASSERT_NE(w, nullptr);
+        tracker->add_window(w);
+        tracker->release();
+        app.unload();
+        EXPECT_FALSE(IsWindow(w));
+        EXPECT_TRUE(app.tracked_windows().empty());
+        EXPECT_EQ(app.references().clean(), c.clean) << app.references().text();
+    }
 }
 #endif
 
