@@ -1,0 +1,392 @@
+// The component under the test host for a long time, with the update timer at its shortest
+// interval and another process reading the output file the whole time:
+//   soak [--seconds N] [--interval MS] [--file PATH]
+// The run goes through phases that switch the write mode, the encoding and "write only if contents
+// will change" through the host's settings block, while the player plays, pauses, skips and stops.
+// Printed: timer ticks, writes, the process's memory and handle counts at the start, after the
+// first phase and at the end, and what the reader saw. The exit code is 0 only when the reader
+// never saw two encodings in one file or a torn mark, the timer ticked, the file was written, and
+// handles and memory stayed flat from the first phase to the end.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/host_app.h"
+#include "process_figures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct phase {
+    const char* name;
+    std::int32_t append;
+    std::int32_t file_format;
+    std::int32_t smart_timer;
+};
+
+// Ends as it began, so that the first and last measurements see the same work.
+const phase phases[] = {
+    {"overwrite, UTF-8", 0, 1, 0},    {"overwrite, UTF-8, only on change", 0, 1, 1}, {"append, UTF-8", 1, 1, 0},
+    {"overwrite, UTF-16LE", 0, 2, 0}, {"append, UTF-16LE, only on change", 1, 2, 1}, {"overwrite, ANSI", 0, 0, 0},
+    {"append, ANSI", 1, 0, 0},        {"overwrite, UTF-8 again", 0, 1, 0},
+};
+constexpr int phase_count = sizeof phases / sizeof phases[0];
+
+// Timer messages the host's loop takes off the queue: the component's thread timer has no window.
+std::uint64_t timer_ticks = 0;
+LRESULT CALLBACK count_ticks(int code, WPARAM removed, LPARAM message)
+{
+    auto* msg = reinterpret_cast<MSG*>(message);
+    if (code == HC_ACTION && removed == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd == nullptr)
+        ++timer_ticks;
+    return CallNextHookEx(nullptr, code, removed, message);
+}
+
+// Writes, counted where the component opens the file: its imports of the runtime's shared opens
+// are pointed at wrappers that count every open for writing that succeeds.
+using wide_open_fn = FILE*(__cdecl*)(const wchar_t*, const wchar_t*, int);
+using ansi_open_fn = FILE*(__cdecl*)(const char*, const char*, int);
+wide_open_fn real_wfsopen = nullptr;
+ansi_open_fn real_fsopen = nullptr;
+std::uint64_t write_opens = 0;
+
+FILE* __cdecl counting_wfsopen(const wchar_t* name, const wchar_t* mode, int share)
+{
+    FILE* f = real_wfsopen(name, mode, share);
+    if (f != nullptr && mode != nullptr && (mode[0] == L'w' || mode[0] == L'a'))
+        ++write_opens;
+    return f;
+}
+
+FILE* __cdecl counting_fsopen(const char* name, const char* mode, int share)
+{
+    FILE* f = real_fsopen(name, mode, share);
+    if (f != nullptr && mode != nullptr && (mode[0] == 'w' || mode[0] == 'a'))
+        ++write_opens;
+    return f;
+}
+
+void redirect_import(HMODULE module, const char* function, void* replacement, void** original)
+{
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0)
+                continue;
+            DWORD old_protection;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old_protection);
+            *original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old_protection, &old_protection);
+        }
+    }
+}
+
+std::string program_folder()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    auto u8 = fs::path(self).parent_path().u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::vector<unsigned char> file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Separators in the bytes from `from` on, in the file's encoding: one per appended entry after the
+// first.
+std::uint64_t separators_after(const std::vector<unsigned char>& file, std::size_t from, std::int32_t encoding)
+{
+    std::uint64_t n = 0;
+    if (encoding == 2) {
+        for (std::size_t i = from; i + 3 < file.size(); i += 2)
+            if (file[i] == '\r' && file[i + 1] == 0 && file[i + 2] == '\n' && file[i + 3] == 0)
+                ++n;
+    } else {
+        for (std::size_t i = from; i + 1 < file.size(); ++i)
+            if (file[i] == '\r' && file[i + 1] == '\n')
+                ++n;
+    }
+    return n;
+}
+
+// The reader process, fed through a pipe it watches: closing the pipe ends it.
+class reader {
+public:
+    explicit reader(const fs::path& file)
+    {
+        std::wstring command =
+            L"\"" + (fs::u8path(program_folder()) / "soak_reader.exe").wstring() + L"\" \"" + file.wstring() + L"\"";
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE in_read, out_write;
+        CreatePipe(&in_read, &input_, &inherit, 0);
+        CreatePipe(&output_, &out_write, &inherit, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in_read;
+        startup.hStdOutput = out_write;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process_) != 0;
+        CloseHandle(in_read);
+        CloseHandle(out_write);
+        if (started_)
+            started_ = read_some().rfind("reading", 0) == 0;
+    }
+    ~reader()
+    {
+        if (input_ != nullptr)
+            CloseHandle(input_);
+        if (process_.hProcess != nullptr) {
+            if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+                TerminateProcess(process_.hProcess, 1);
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+        }
+        CloseHandle(output_);
+    }
+    reader(const reader&) = delete;
+    reader& operator=(const reader&) = delete;
+
+    bool started() const { return started_; }
+    // Stops it and returns its report.
+    std::string finish()
+    {
+        CloseHandle(input_);
+        input_ = nullptr;
+        std::string report;
+        for (std::string piece; !(piece = read_some()).empty();)
+            report += piece;
+        return report;
+    }
+
+private:
+    std::string read_some()
+    {
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(output_, buffer, sizeof buffer, &got, nullptr))
+            return {};
+        return std::string(buffer, got);
+    }
+
+    PROCESS_INFORMATION process_{};
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    bool started_ = false;
+};
+
+std::uint64_t figure(const std::string& report, const char* name)
+{
+    std::string key = std::string(name) + "=";
+    std::size_t at = report.find(key);
+    return at == std::string::npos ? ~0ull : std::strtoull(report.c_str() + at + key.size(), nullptr, 10);
+}
+
+void print_figures(const char* when, const reliability::process_figures& f, std::uint64_t ticks)
+{
+    std::printf("%-14s ticks %7llu  working set %7.1f MB  heap %9llu bytes in %6llu blocks  handles %5u\n", when,
+                static_cast<unsigned long long>(ticks), static_cast<double>(f.resident_bytes) / 1048576.0,
+                static_cast<unsigned long long>(f.heap_bytes), static_cast<unsigned long long>(f.heap_blocks),
+                f.handles);
+}
+
+tessaphon_host::track make_track(int n)
+{
+    // Only characters the reader knows, with some from each range of the code page.
+    static const char* const titles[] = {"Caf\xC3\xA9 au lait", "Zo\xC3\xAB", "Price: 5 \xE2\x82\xAC", "Plain ASCII"};
+    tessaphon_host::track t;
+    t.path = "C:\\Music\\track" + std::to_string(n) + ".flac";
+    t.length_seconds = 17 + n * 3;
+    t.tags = {{"artist", "Soak Artist " + std::to_string(n)}, {"title", titles[n % 4]}, {"album", "Long Run"}};
+    return t;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    double seconds = 600;
+    std::uint32_t interval = 100;
+    fs::path file = fs::temp_directory_path() / ("scribbet-soak-" + std::to_string(GetTickCount64()) + ".txt");
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::wstring a = argv[i];
+        if (a == L"--seconds")
+            seconds = std::wcstod(argv[i + 1], nullptr);
+        else if (a == L"--interval")
+            interval = static_cast<std::uint32_t>(std::wcstoul(argv[i + 1], nullptr, 10));
+        else if (a == L"--file")
+            file = argv[i + 1];
+    }
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    auto file_u8 = file.u8string();
+    const std::string file_name(file_u8.begin(), file_u8.end());
+
+    tessaphon_host::host_options options;
+    options.echo_console = false;
+    tessaphon_host::host_app app(options);
+    std::string error;
+    if (!app.load(program_folder() + "\\scribbet.dll", &error)) {
+        std::fprintf(stderr, "soak: %s\n", error.c_str());
+        return 2;
+    }
+    if (HMODULE component = GetModuleHandleW(L"scribbet.dll")) {
+        redirect_import(component, "_wfsopen", reinterpret_cast<void*>(counting_wfsopen),
+                        reinterpret_cast<void**>(&real_wfsopen));
+        redirect_import(component, "_fsopen", reinterpret_cast<void*>(counting_fsopen),
+                        reinterpret_cast<void**>(&real_fsopen));
+    }
+    if (real_wfsopen == nullptr || real_fsopen == nullptr) {
+        std::fprintf(stderr, "soak: the component's file opens were not found\n");
+        return 2;
+    }
+    app.set_component_setting("plugin_on", 1);
+    app.set_component_setting("timer_setting", 1);
+    app.set_component_setting("write_timer", static_cast<std::int32_t>(interval));
+    app.set_component_setting("file_name", file_name);
+    app.set_component_setting("file_format", phases[0].file_format);
+    app.set_component_setting("append_text", phases[0].append);
+    app.set_component_setting("smart_timer", phases[0].smart_timer);
+    app.set_component_setting("on_vol_chg", 1);
+    app.set_component_setting("format_string_new",
+                              "$if(%_is_paused%,Paused,Playing): %artist% - %title% [%_time_elapsed%/%_time_total%]");
+    app.set_component_setting("stopped_string", "Stopped (%_stop_reason%) at %_system_time%");
+    std::vector<tessaphon_host::track> tracks;
+    for (int n = 0; n < 6; ++n)
+        tracks.push_back(make_track(n));
+    app.set_playlist(tracks);
+    app.set_flow_control(tessaphon_host::flow_repeat_playlist);
+
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, count_ticks, nullptr, GetCurrentThreadId());
+    reader outside(file);
+    if (!outside.started()) {
+        std::fprintf(stderr, "soak: the reader did not start\n");
+        return 2;
+    }
+
+    app.start();
+    app.play(0);
+    reliability::process_figures at_start = reliability::measure_process();
+    reliability::process_figures after_first = at_start;
+    print_figures("start", at_start, timer_ticks);
+
+    const double phase_ms = seconds * 1000.0 / phase_count;
+    std::uint64_t step = 0;
+    bool entries_match = true;
+    for (int p = 0; p < phase_count; ++p) {
+        const phase& ph = phases[p];
+        if (p > 0) {
+            std::vector<std::uint8_t> block = tessaphon_host::make_settings_block(
+                {{"append_text", {static_cast<std::uint8_t>(ph.append), 0, 0, 0}},
+                 {"file_format", {static_cast<std::uint8_t>(ph.file_format), 0, 0, 0}},
+                 {"smart_timer", {static_cast<std::uint8_t>(ph.smart_timer), 0, 0, 0}}});
+            app.link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
+        }
+        std::size_t size_before = file_bytes(file).size();
+        std::uint64_t ticks_before = timer_ticks, writes_before = write_opens;
+        std::uint64_t start = GetTickCount64();
+        while (static_cast<double>(GetTickCount64() - start) < phase_ms) {
+            app.advance(250);
+            // Something happens every few seconds, as with a person at the player.
+            switch (++step % 48) {
+            case 12:
+                app.next();
+                break;
+            case 20:
+                app.pause();
+                break;
+            case 24:
+                app.unpause();
+                break;
+            case 30:
+                app.set_volume(-static_cast<std::int32_t>(step % 7) * 100);
+                break;
+            case 36:
+                app.stop();
+                break;
+            case 40:
+                app.play();
+                break;
+            default:
+                break;
+            }
+        }
+        std::uint64_t ticks = timer_ticks - ticks_before, writes = write_opens - writes_before;
+        std::printf("phase %d %-34s ticks %6llu  writes %6llu", p + 1, ph.name, static_cast<unsigned long long>(ticks),
+                    static_cast<unsigned long long>(writes));
+        if (ph.append) {
+            // Every write of an append phase is one more entry in the file.
+            std::uint64_t entries =
+                separators_after(file_bytes(file), size_before, ph.file_format) + (size_before == 0 ? 1 : 0);
+            std::printf("  appended entries %6llu", static_cast<unsigned long long>(entries));
+            entries_match = entries_match && entries == writes;
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        if (p == 0) {
+            after_first = reliability::measure_process();
+            print_figures("after phase 1", after_first, timer_ticks);
+        }
+    }
+    reliability::process_figures at_end = reliability::measure_process();
+    print_figures("end", at_end, timer_ticks);
+
+    app.shutdown();
+    std::string report = outside.finish();
+    if (hook != nullptr)
+        UnhookWindowsHookEx(hook);
+    std::size_t console_lines = app.console().size();
+    app.unload();
+    std::printf("reader: %s", report.c_str());
+
+    long long heap_growth = static_cast<long long>(at_end.heap_bytes) - static_cast<long long>(after_first.heap_bytes);
+    long handle_growth = static_cast<long>(at_end.handles) - static_cast<long>(after_first.handles);
+    // The host keeps a trace of its calls, so a little growth is the host's; a leak per tick is not.
+    const long long heap_allowed = 16 * 1024 + 4 * static_cast<long long>(timer_ticks);
+    std::printf("summary: %.0f s, interval %u ms, ticks %llu, writes %llu, console messages %zu, heap %+lld bytes "
+                "(flat up to %lld), handles %+ld\n",
+                seconds, interval, static_cast<unsigned long long>(timer_ticks),
+                static_cast<unsigned long long>(write_opens), console_lines, heap_growth, heap_allowed, handle_growth);
+
+    bool ok = true;
+    auto require = [&](bool condition, const char* what) {
+        if (!condition) {
+            std::printf("FAILED: %s\n", what);
+            ok = false;
+        }
+    };
+    require(timer_ticks > 0, "the timer never ticked");
+    require(write_opens > 0, "nothing was written");
+    require(entries_match, "an append phase has fewer or more entries than writes");
+    require(figure(report, "reads") > 0 && figure(report, "reads") != ~0ull, "the reader read nothing");
+    require(figure(report, "mixed") == 0, "the reader saw two encodings in one file");
+    require(figure(report, "torn_mark") == 0, "the reader saw a torn mark");
+    require(handle_growth <= 0, "handles grew");
+    require(heap_growth <= heap_allowed, "memory grew");
+    fs::remove(file, ignored);
+    std::printf("%s\n", ok ? "soak passed" : "soak failed");
+    return ok ? 0 : 1;
+}
