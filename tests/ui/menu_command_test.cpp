@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "core/host_app.h"
 #include "text/text_buffer.h"
 
 namespace {
@@ -85,6 +89,54 @@ TEST(menu_command, command_without_path_copies_nothing)
     scribbet::text_buffer out("untouched");
     EXPECT_FALSE(command.copy_command_path(0, nullptr, &out, nullptr));
     EXPECT_STREQ(out.get_text(), "untouched");
+}
+
+// The component's folder: the test program sits beside it.
+std::string component_path()
+{
+#ifdef _WIN32
+    return "scribbet.dll";
+#else
+    return "./scribbet.so";
+#endif
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Through the host, with the real component: the command writes whatever the main switch and the
+// change check would say, so two runs of an unchanged text append it twice.
+TEST(menu_command, host_command_writes_with_the_switch_off_and_unchanged_text)
+{
+    const std::string out = "menu-command-out.txt";
+    std::remove(out.c_str());
+    tessaphon_host::host_options options;
+    options.echo_console = false;
+    tessaphon_host::host_app app(options);
+    ASSERT_TRUE(app.load(component_path()));
+    app.set_component_setting("file_name", out);
+    app.set_component_setting("plugin_on", 0);
+    app.set_component_setting("append_text", 1);
+    app.set_component_setting("smart_timer", 1);
+    app.set_component_setting("use_titleformat", 0);
+    app.set_component_setting("stopped_string", std::string_view("idle"));
+    app.start();
+
+    EXPECT_EQ(app.menu_paths(), std::vector<std::string>{"Scribbet/Write text file now"});
+    ASSERT_TRUE(app.run_menu_command("Scribbet/Write text file now"));
+    EXPECT_EQ(file_text(out), "idle");
+    app.menu_command()->run_command(0, nullptr, nullptr);
+    EXPECT_EQ(file_text(out), "idle\r\nidle");
+
+    // Other indexes do nothing.
+    app.menu_command()->run_command(1, nullptr, nullptr);
+    app.menu_command()->run_command(-1, nullptr, nullptr);
+    EXPECT_EQ(file_text(out), "idle\r\nidle");
+    app.shutdown();
+    std::remove(out.c_str());
 }
 
 } // namespace

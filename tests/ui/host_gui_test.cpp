@@ -1,0 +1,203 @@
+// The test host's own windows around the component: the menus built from the component's menu
+// command and the preferences window that holds its page.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/main_window_win32.h"
+#include "gui/host_gui.h"
+#include "ui/resource.h"
+#include "ui_fixture.h"
+#include "utf8api_options.h"
+
+namespace {
+
+using ui_test::file_bytes;
+using ui_test::file_exists;
+using ui_test::session;
+
+std::wstring item_text(HMENU menu, int position)
+{
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
+    return text;
+}
+
+// The item of that name in `menu`: its position, or -1.
+int find_item(HMENU menu, const std::wstring& name)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        if (item_text(menu, i) == name)
+            return i;
+    return -1;
+}
+
+std::vector<std::wstring> items(HMENU menu)
+{
+    std::vector<std::wstring> names;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        names.push_back(item_text(menu, i));
+    return names;
+}
+
+HMENU popup(HMENU menu, const std::wstring& name)
+{
+    int at = find_item(menu, name);
+    return at < 0 ? nullptr : GetSubMenu(menu, at);
+}
+
+void choose_menu_item(HWND main, HMENU menu, const std::wstring& name)
+{
+    int at = find_item(menu, name);
+    ASSERT_GE(at, 0);
+    SendMessageW(main, WM_COMMAND, MAKEWPARAM(GetMenuItemID(menu, at), 0), 0);
+}
+
+std::wstring tree_text(HWND tree, HTREEITEM item)
+{
+    wchar_t text[128] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = 128;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
+struct gui_session : session {
+    gui_session() : out(ui_test::output_path("host-gui-out.txt"))
+    {
+        set("file_name", out);
+        set("use_titleformat", 0);
+        set("stopped_string", std::string("menu idle"));
+    }
+    std::string out;
+};
+
+TEST(host_gui, menus_carry_playback_and_the_component_command)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().set_playlist({{"C:\\music\\one.mp3", 180, {{"title", "One"}}, 0}});
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app());
+    gui.build_menus();
+    HWND main = s.app().main_window_handle();
+    HMENU bar = GetMenu(main);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(items(bar), (std::vector<std::wstring>{L"File", L"Playback", L"Tools"}));
+    EXPECT_EQ(items(popup(bar, L"Playback")), (std::vector<std::wstring>{L"Play", L"Pause", L"Stop", L"Next"}));
+    HMENU scribbet = popup(popup(bar, L"Tools"), L"Scribbet");
+    ASSERT_NE(scribbet, nullptr);
+    EXPECT_EQ(items(scribbet), std::vector<std::wstring>{L"Write text file now"});
+
+    // The command writes even with the main switch off (its default).
+    choose_menu_item(main, scribbet, L"Write text file now");
+    EXPECT_EQ(file_bytes(s.out), ui_test::bytes_of("menu idle"));
+
+    choose_menu_item(main, popup(bar, L"Playback"), L"Play");
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::playing);
+    choose_menu_item(main, popup(bar, L"Playback"), L"Pause");
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::paused);
+    choose_menu_item(main, popup(bar, L"Playback"), L"Pause");
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::playing);
+    choose_menu_item(main, popup(bar, L"Playback"), L"Stop");
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::stopped);
+}
+
+TEST(host_gui, preferences_window_holds_the_page_while_it_is_selected)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app());
+    gui.build_menus();
+    ASSERT_TRUE(gui.open_preferences("Scribbet"));
+    HWND prefs = gui.preferences();
+    HWND page = gui.current_page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(GetParent(page), prefs);
+    EXPECT_TRUE(IsWindowVisible(page));
+    EXPECT_EQ(ui_test::window_text(GetDlgItem(page, IDC_PATH_BOX)), s.out);
+
+    // "Components" > "Scribbet".
+    HWND tree = FindWindowExW(prefs, nullptr, WC_TREEVIEWW, nullptr);
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM root = TreeView_GetRoot(tree);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tree_text(tree, root), L"Components");
+    HTREEITEM child = TreeView_GetChild(tree, root);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(tree_text(tree, child), L"Scribbet");
+    EXPECT_EQ(TreeView_GetSelection(tree), child);
+
+    // Another node: the page goes. Back: a new page, initialised from the settings again.
+    TreeView_SelectItem(tree, root);
+    EXPECT_FALSE(IsWindow(page));
+    EXPECT_EQ(gui.current_page(), nullptr);
+    TreeView_SelectItem(tree, child);
+    HWND again = gui.current_page();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(IsWindowVisible(again));
+
+    SendMessageW(prefs, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(again));
+    EXPECT_FALSE(IsWindow(prefs));
+    EXPECT_EQ(gui.preferences(), nullptr);
+}
+
+TEST(host_gui, keyboard_moves_between_the_page_controls)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app());
+    ASSERT_TRUE(gui.open_preferences("Scribbet"));
+    HWND page = gui.current_page();
+    ASSERT_NE(page, nullptr);
+    SetForegroundWindow(gui.preferences());
+    HWND new_track = GetDlgItem(page, IDC_WRITE_TXT);
+    SetFocus(new_track);
+    ASSERT_EQ(GetFocus(), new_track);
+    bool was = SendMessageW(new_track, BM_GETCHECK, 0, 0) == BST_CHECKED;
+
+    // Space on a check box ticks it; Tab moves to the next control, the path box.
+    PostMessageW(new_track, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(new_track, WM_KEYUP, VK_SPACE, 0xC0000000);
+    s.app().advance(50);
+    EXPECT_NE(SendMessageW(new_track, BM_GETCHECK, 0, 0) == BST_CHECKED, was);
+    EXPECT_EQ(ui_test::stored_int(s.app(), "write_txt"), was ? 0 : 1);
+
+    PostMessageW(new_track, WM_KEYDOWN, VK_TAB, 0);
+    s.app().advance(50);
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, IDC_PATH_BOX));
+    gui.close_preferences();
+}
+
+TEST(host_gui, closing_the_main_window_closes_the_help_window_first)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app());
+    gui.build_menus();
+    ASSERT_TRUE(gui.open_preferences("Scribbet"));
+    SendMessageW(GetDlgItem(gui.current_page(), IDC_SHOW_HELP), BM_CLICK, 0, 0);
+    HWND help = s.help_window();
+    ASSERT_NE(help, nullptr);
+
+    SendMessageW(s.app().main_window_handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(help));
+    EXPECT_TRUE(s.app().tracked_windows().empty());
+    EXPECT_EQ(gui.preferences(), nullptr);
+    // The main window's close ends the host's loop.
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+} // namespace
