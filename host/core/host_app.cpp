@@ -69,10 +69,8 @@ const char* class_label(const tessaphon::guid& cls)
         const char* name;
     };
     static const known names[] = {
-        {&tessaphon::prefs_page_class, "prefs_page"},
-        {&tessaphon::menu_command_class, "menu_command"},
-        {&tessaphon::component_info_class, "component_info"},
-        {&tessaphon::start_stop_class, "start/stop service"},
+        {&tessaphon::prefs_page_class, "prefs_page"},           {&tessaphon::menu_command_class, "menu_command"},
+        {&tessaphon::component_info_class, "component_info"},   {&tessaphon::start_stop_class, "start/stop service"},
         {&tessaphon::playback_events_class, "playback_events"},
     };
     for (const known& k : names)
@@ -111,8 +109,7 @@ tessaphon::service_entry* first_entry(host_state& s, const tessaphon::guid& cls)
     return nullptr;
 }
 
-template <class Service>
-Service* lazy_service(host_state& s, component_ref& ref, const tessaphon::guid& cls)
+template <class Service> Service* lazy_service(host_state& s, component_ref& ref, const tessaphon::guid& cls)
 {
     if (ref.object == nullptr && s.link != nullptr) {
         if (tessaphon::service_entry* e = first_entry(s, cls))
@@ -193,7 +190,8 @@ bool write_file_atomically(const std::string& path, const std::vector<std::uint8
     ok = std::fclose(f) == 0 && ok;
     if (ok) {
 #ifdef _WIN32
-        ok = MoveFileExW(widen(temp).c_str(), widen(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        ok = MoveFileExW(widen(temp).c_str(), widen(path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
 #endif
@@ -242,8 +240,7 @@ void replace_record(std::vector<std::uint8_t>& block, std::string_view key, std:
 
 // --- events -----------------------------------------------------------------------------------
 
-template <class Call>
-void each_listener(host_state& s, Call call)
+template <class Call> void each_listener(host_state& s, Call call)
 {
     if (!s.started)
         return;
@@ -489,11 +486,20 @@ bool host_app::load(const std::string& component_path, std::string* error)
     return true;
 }
 
-bool host_app::loaded() const { return impl_->link != nullptr; }
+bool host_app::loaded() const
+{
+    return impl_->link != nullptr;
+}
 
-const std::vector<std::uint8_t>& host_app::stored_settings() const { return impl_->stored; }
+const std::vector<std::uint8_t>& host_app::stored_settings() const
+{
+    return impl_->stored;
+}
 
-void host_app::set_stored_settings(std::vector<std::uint8_t> bytes) { impl_->stored = std::move(bytes); }
+void host_app::set_stored_settings(std::vector<std::uint8_t> bytes)
+{
+    impl_->stored = std::move(bytes);
+}
 
 void host_app::set_component_setting(std::string_view key, std::int32_t value)
 {
@@ -535,7 +541,10 @@ void host_app::start()
     }
 }
 
-bool host_app::started() const { return impl_->started; }
+bool host_app::started() const
+{
+    return impl_->started;
+}
 
 bool host_app::shutdown()
 {
@@ -643,9 +652,18 @@ void host_app::run_until_quit()
 #endif
 }
 
-tessaphon::host_link* host_app::link() const { return impl_->link; }
-tessaphon::host_callback* host_app::callback() { return impl_->host_callback(); }
-std::vector<tessaphon::service_entry*> host_app::entries() const { return impl_->entries; }
+tessaphon::host_link* host_app::link() const
+{
+    return impl_->link;
+}
+tessaphon::host_callback* host_app::callback()
+{
+    return impl_->host_callback();
+}
+std::vector<tessaphon::service_entry*> host_app::entries() const
+{
+    return impl_->entries;
+}
 
 tessaphon::component_info* host_app::component_info()
 {
@@ -701,8 +719,7 @@ bool host_app::run_menu_command(std::string_view path)
 }
 
 namespace {
-template <class Getter>
-std::string info_text(host_app& app, Getter get)
+template <class Getter> std::string info_text(host_app& app, Getter get)
 {
     tessaphon::component_info* info = app.component_info();
     if (info == nullptr)
@@ -917,18 +934,45 @@ bool host_app::set_flow_control(std::string_view value)
     return true;
 }
 
-void host_app::set_stop_after_current(std::int32_t on) { set_stop_after_current_value(*impl_, on); }
+void host_app::set_stop_after_current(std::int32_t on)
+{
+    set_stop_after_current_value(*impl_, on);
+}
 
-play_state host_app::state() const { return impl_->state; }
-double host_app::position() const { return impl_->position(); }
-std::int32_t host_app::volume() const { return impl_->volume; }
-int host_app::current_index() const { return impl_->current; }
-std::string host_app::flow_control() const { return impl_->flow; }
-std::int32_t host_app::stop_after_current() const { return impl_->stop_after_current; }
+play_state host_app::state() const
+{
+    return impl_->state;
+}
+double host_app::position() const
+{
+    return impl_->position();
+}
+std::int32_t host_app::volume() const
+{
+    return impl_->volume;
+}
+int host_app::current_index() const
+{
+    return impl_->current;
+}
+std::string host_app::flow_control() const
+{
+    return impl_->flow;
+}
+std::int32_t host_app::stop_after_current() const
+{
+    return impl_->stop_after_current;
+}
 
-void host_app::add_host_setting(host_setting_spec spec) { add_extra_setting(*impl_, std::move(spec)); }
+void host_app::add_host_setting(host_setting_spec spec)
+{
+    add_extra_setting(*impl_, std::move(spec));
+}
 
-const std::vector<log_entry>& host_app::console() const { return impl_->console; }
+const std::vector<log_entry>& host_app::console() const
+{
+    return impl_->console;
+}
 
 bool host_app::console_contains(std::string_view piece) const
 {
@@ -938,9 +982,15 @@ bool host_app::console_contains(std::string_view piece) const
     return false;
 }
 
-reference_report host_app::references() const { return impl_->ledger.report(impl_->problems); }
+reference_report host_app::references() const
+{
+    return impl_->ledger.report(impl_->problems);
+}
 
-std::vector<tessaphon::window> host_app::tracked_windows() const { return impl_->windows; }
+std::vector<tessaphon::window> host_app::tracked_windows() const
+{
+    return impl_->windows;
+}
 
 tessaphon::window host_app::main_window_handle() const
 {
@@ -952,7 +1002,10 @@ tessaphon::window host_app::main_window_handle() const
 }
 
 #ifdef _WIN32
-tessaphon_host::main_window& host_app::window() { return impl_->main; }
+tessaphon_host::main_window& host_app::window()
+{
+    return impl_->main;
+}
 #endif
 
 void host_app::track_host_window(tessaphon::window handle, bool opened)
@@ -965,7 +1018,10 @@ void host_app::track_host_window(tessaphon::window handle, bool opened)
         w.erase(found);
 }
 
-const std::vector<std::string>& host_app::call_trace() const { return impl_->trace; }
+const std::vector<std::string>& host_app::call_trace() const
+{
+    return impl_->trace;
+}
 
 void host_app::on_console(std::function<void(const log_entry&)> listener)
 {

@@ -43,9 +43,9 @@ struct log_entry {
 // past (and release) it. The defaults describe a harmless text setting nobody asks for.
 struct host_setting_spec {
     std::string name;
-    tessaphon::guid type{};   // the text or integer kind, or anything else
+    tessaphon::guid type{}; // the text or integer kind, or anything else
     bool available = true;
-    std::string text_value;   // answered by a text-kind slot 13
+    std::string text_value;     // answered by a text-kind slot 13
     std::int32_t int_value = 0; // answered by an integer-kind slot 13
 };
 
@@ -86,7 +86,7 @@ enum stop_reason : std::int32_t { stop_user = 0, stop_end_of_playlist = 1, stop_
 // watch was registered with. Anything more is a leak.
 struct reference_line {
     enum class verdict { balanced, kept, leaked, over_released };
-    std::string object;       // e.g. "host setting \"CORE/Stop after current\"", "component playback_events"
+    std::string object;           // e.g. "host setting \"CORE/Stop after current\"", "component playback_events"
     std::int64_t outstanding = 0; // handed out minus given back
     verdict status = verdict::balanced;
 };

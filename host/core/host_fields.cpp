@@ -15,7 +15,10 @@ namespace {
 // What %_tessaphon_version% shows.
 constexpr const char* host_version = "0.9 (test host)";
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool same_name(std::string_view a, std::string_view b)
 {

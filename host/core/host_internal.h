@@ -41,8 +41,7 @@ struct host_state; // the player's state, defined below
 
 // release / add_ref / query of every host service instance. The count includes the host's own
 // reference, which is never given back, so a count below 1 can only be an over-release.
-template <class Interface>
-class host_object : public Interface {
+template <class Interface> class host_object : public Interface {
 public:
     host_object(host_state& state, ledger_entry& ledger) : state_(state), ledger_(ledger) {}
     virtual ~host_object() = default;
@@ -122,7 +121,8 @@ public:
     tessaphon::track_info* info(std::int32_t which) noexcept override;
     void reserved5() noexcept override { unexpected(5); }
     void reserved6() noexcept override { unexpected(6); }
-    std::int32_t format_title(tessaphon::text_buffer* out, const char* script, const char* extra_fields) noexcept override;
+    std::int32_t format_title(tessaphon::text_buffer* out, const char* script,
+                              const char* extra_fields) noexcept override;
     void reserved8() noexcept override { unexpected(8); }
     void reserved9() noexcept override { unexpected(9); }
     void reserved10() noexcept override { unexpected(10); }
@@ -179,20 +179,20 @@ struct host_state {
     std::string module_stem;
     tessaphon::host_link* link = nullptr;
     std::vector<tessaphon::service_entry*> entries;
-    std::vector<component_ref> start_stop;      // in registry order, taken at start
-    std::vector<component_ref> events;          // playback_events, taken at start
-    component_ref info, prefs, menu;            // taken on first use
-    std::vector<component_ref> released_refs;   // kept for the report after unload
+    std::vector<component_ref> start_stop;    // in registry order, taken at start
+    std::vector<component_ref> events;        // playback_events, taken at start
+    component_ref info, prefs, menu;          // taken on first use
+    std::vector<component_ref> released_refs; // kept for the report after unload
     bool started = false;
     std::vector<std::uint8_t> stored;
 
     // The player.
     std::vector<std::unique_ptr<track_handle_object>> playlist;
-    std::vector<std::unique_ptr<track_handle_object>> retired; // replaced playlists, still answerable
+    std::vector<std::unique_ptr<track_handle_object>> retired;       // replaced playlists, still answerable
     std::vector<std::unique_ptr<track_handle_object>> other_handles; // by the formatter, per location
     int current = -1;
     play_state state = play_state::stopped;
-    double anchor_position = 0;  // position at anchor_clock
+    double anchor_position = 0; // position at anchor_clock
     std::uint64_t anchor_clock = 0;
     std::int32_t volume = 0;
     std::string flow = flow_default;
@@ -208,7 +208,7 @@ struct host_state {
     std::unique_ptr<log_object> log;
     std::unique_ptr<tracker_object> tracker;
     std::vector<std::unique_ptr<setting_object_base>> settings; // extra instances first, real two last
-    std::size_t extra_settings = 0; // how many of `settings` come before the real two
+    std::size_t extra_settings = 0;                             // how many of `settings` come before the real two
     setting_object_base* flow_setting = nullptr;
     setting_object_base* sac_setting = nullptr;
     std::vector<tessaphon::window> windows; // registered with the dialog tracker

@@ -54,10 +54,18 @@ std::string reference_report::text() const
     for (const reference_line& l : lines) {
         const char* verdict = "balanced";
         switch (l.status) {
-        case reference_line::verdict::balanced: verdict = "balanced"; break;
-        case reference_line::verdict::kept: verdict = "kept"; break;
-        case reference_line::verdict::leaked: verdict = "LEAKED"; break;
-        case reference_line::verdict::over_released: verdict = "OVER-RELEASED"; break;
+        case reference_line::verdict::balanced:
+            verdict = "balanced";
+            break;
+        case reference_line::verdict::kept:
+            verdict = "kept";
+            break;
+        case reference_line::verdict::leaked:
+            verdict = "LEAKED";
+            break;
+        case reference_line::verdict::over_released:
+            verdict = "OVER-RELEASED";
+            break;
         }
         out += "  " + l.object + ": " + verdict;
         if (l.status == reference_line::verdict::leaked || l.status == reference_line::verdict::over_released)
@@ -70,8 +78,7 @@ std::string reference_report::text() const
     return out;
 }
 
-template <class Interface>
-void host_object<Interface>::unexpected_slot(int slot)
+template <class Interface> void host_object<Interface>::unexpected_slot(int slot)
 {
     state_.problem(ledger_.label + ": unnamed slot " + std::to_string(slot) + " called");
 }
@@ -146,7 +153,10 @@ tessaphon::track_info* track_handle_object::info(std::int32_t which) noexcept
     return &info_;
 }
 
-void track_handle_object::begin_info_read() noexcept { ++info_reads_open; }
+void track_handle_object::begin_info_read() noexcept
+{
+    ++info_reads_open;
+}
 
 void track_handle_object::end_info_read() noexcept
 {
@@ -295,8 +305,7 @@ public:
     virtual const std::string& label() const = 0;
 };
 
-template <class Kind>
-class setting_object : public host_object<Kind>, public setting_object_base {
+template <class Kind> class setting_object : public host_object<Kind>, public setting_object_base {
 public:
     setting_object(host_state& state, ledger_entry& ledger, host_setting_spec s) : host_object<Kind>(state, ledger)
     {
@@ -463,8 +472,14 @@ void add_extra_setting(host_state& state, host_setting_spec spec)
     ++state.extra_settings;
 }
 
-void set_setting_text(setting_object_base* s, const std::string& value) { s->spec.text_value = value; }
-void set_setting_int(setting_object_base* s, std::int32_t value) { s->spec.int_value = value; }
+void set_setting_text(setting_object_base* s, const std::string& value)
+{
+    s->spec.text_value = value;
+}
+void set_setting_int(setting_object_base* s, std::int32_t value)
+{
+    s->spec.int_value = value;
+}
 
 host_state::host_state(host_options opts) : options(std::move(opts)), random(options.random_seed)
 {
@@ -473,7 +488,10 @@ host_state::host_state(host_options opts) : options(std::move(opts)), random(opt
 
 host_state::~host_state() = default;
 
-tessaphon::host_callback* host_state::host_callback() { return callback.get(); }
+tessaphon::host_callback* host_state::host_callback()
+{
+    return callback.get();
+}
 
 tessaphon::service_object* host_state::enumerate(const tessaphon::guid* cls, std::int32_t index)
 {
@@ -481,8 +499,9 @@ tessaphon::service_object* host_state::enumerate(const tessaphon::guid* cls, std
         return nullptr;
     const tessaphon::guid& c = *cls;
     if (c == tessaphon::host_setting_class)
-        return static_cast<std::size_t>(index) < settings.size() ? settings[static_cast<std::size_t>(index)]->hand_out_object()
-                                                                  : nullptr;
+        return static_cast<std::size_t>(index) < settings.size()
+                   ? settings[static_cast<std::size_t>(index)]->hand_out_object()
+                   : nullptr;
     if (index != 0)
         return nullptr;
     if (c == tessaphon::playback_service_class)

@@ -38,9 +38,8 @@ struct arguments {
     bool show_file = false;
 };
 
-const char usage[] =
-    "usage: tessaphon [--component PATH] [--profile DIR] [--debug-refs] [--session FILE] [--show-file]"
-    " [--output-dir DIR]\n";
+const char usage[] = "usage: tessaphon [--component PATH] [--profile DIR] [--debug-refs] [--session FILE] [--show-file]"
+                     " [--output-dir DIR]\n";
 
 bool parse(const std::vector<std::string>& args, arguments& out)
 {

@@ -12,7 +12,10 @@ namespace tessaphon_host {
 
 #ifdef _WIN32
 
-tessaphon::instance loaded_module::instance() const { return static_cast<HINSTANCE>(handle); }
+tessaphon::instance loaded_module::instance() const
+{
+    return static_cast<HINSTANCE>(handle);
+}
 
 bool load_module(const std::string& path, loaded_module& out, std::string& error)
 {
@@ -43,7 +46,10 @@ void unload_module(loaded_module& module)
 
 #else
 
-tessaphon::instance loaded_module::instance() const { return handle; }
+tessaphon::instance loaded_module::instance() const
+{
+    return handle;
+}
 
 bool load_module(const std::string& path, loaded_module& out, std::string& error)
 {

@@ -27,8 +27,14 @@ using namespace utf8api_internal;
 
 extern "C" {
 
-int IsUnicode() { return unicode_answer; }
-void utf8api_set_unicode(int answer) { unicode_answer = answer; }
+int IsUnicode()
+{
+    return unicode_answer;
+}
+void utf8api_set_unicode(int answer)
+{
+    unicode_answer = answer;
+}
 
 void utf8api_stub_file_dialog(int mode, const char* path)
 {
@@ -36,7 +42,10 @@ void utf8api_stub_file_dialog(int mode, const char* path)
     file_dialog().answer = text_or_empty(path);
 }
 
-int utf8api_file_dialog_calls() { return file_dialog().calls; }
+int utf8api_file_dialog_calls()
+{
+    return file_dialog().calls;
+}
 
 const char* utf8api_last_file_dialog(int field)
 {
@@ -45,7 +54,16 @@ const char* utf8api_last_file_dialog(int field)
     return file_dialog().fields[field].c_str();
 }
 
-void utf8api_stub_shell(int on) { shell().stubbed = on != 0; }
-int utf8api_shell_calls() { return shell().calls; }
-const char* utf8api_last_shell_file() { return shell().last_file.c_str(); }
+void utf8api_stub_shell(int on)
+{
+    shell().stubbed = on != 0;
+}
+int utf8api_shell_calls()
+{
+    return shell().calls;
+}
+const char* utf8api_last_shell_file()
+{
+    return shell().last_file.c_str();
+}
 }

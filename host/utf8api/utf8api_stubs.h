@@ -20,6 +20,9 @@ struct shell_record {
 file_dialog_record& file_dialog();
 shell_record& shell();
 
-inline std::string text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+inline std::string text_or_empty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 } // namespace utf8api_internal

@@ -42,7 +42,10 @@ std::string narrow(const wchar_t* text, int units)
 }
 
 // A null text stays null for the system (ShellExecute's "default operation" and the like).
-const wchar_t* or_null(const char* text, const std::wstring& wide) { return text != nullptr ? wide.c_str() : nullptr; }
+const wchar_t* or_null(const char* text, const std::wstring& wide)
+{
+    return text != nullptr ? wide.c_str() : nullptr;
+}
 
 void fill(tessaphon::text_buffer* out, const std::string& text)
 {
@@ -72,7 +75,10 @@ HWND uCreateDialog(HINSTANCE module, std::uint32_t template_id, HWND parent, DLG
     return CreateDialogParamW(module, MAKEINTRESOURCEW(template_id), parent, proc, param);
 }
 
-LRESULT uSendMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(wnd, msg, wp, lp); }
+LRESULT uSendMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return SendMessageW(wnd, msg, wp, lp);
+}
 
 LRESULT uSendMessageText(HWND wnd, UINT msg, WPARAM wp, const char* text)
 {

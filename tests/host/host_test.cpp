@@ -39,7 +39,10 @@ host_options quiet(host_options o = {})
 std::vector<track> three_tracks()
 {
     return {
-        {"/music/Kestrel Bay/Low Tide/01 One.flac", 0.4, {{"artist", "Kestrel Bay"}, {"title", "One"}, {"album", "Low Tide"}}, 0},
+        {"/music/Kestrel Bay/Low Tide/01 One.flac",
+         0.4,
+         {{"artist", "Kestrel Bay"}, {"title", "One"}, {"album", "Low Tide"}},
+         0},
         {"/music/Kestrel Bay/Low Tide/02 Two.flac", 0.6, {{"artist", "Kestrel Bay"}, {"title", "Two"}}, 0},
         {"/music/Other/Three.mp3", 0.3, {{"title", "Three"}}, 0},
     };
@@ -104,20 +107,28 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
         EXPECT_EQ(app.component_module_name(), "scribbet");
 
         const std::vector<std::string> opening = {
-            "tessaphon_get_interface", "interface_version", "get_services",
+            "tessaphon_get_interface",
+            "interface_version",
+            "get_services",
             "load_settings " + std::to_string(app.stored_settings().size()),
-            "set_module_names", "on_start #1", "on_start #2", "on_start #3",
+            "set_module_names",
+            "on_start #1",
+            "on_start #2",
+            "on_start #3",
         };
         std::vector<std::string> trace = app.call_trace();
         ASSERT_GE(trace.size(), opening.size());
-        EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(opening.size())), opening);
+        EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(opening.size())),
+                  opening);
 
         ASSERT_TRUE(app.shutdown());
         EXPECT_EQ(read_file(output), "started|bye");
         trace = app.call_trace();
-        const std::vector<std::string> closing = {"on_shutdown #1", "on_shutdown #2", "on_shutdown #3", "save_settings"};
+        const std::vector<std::string> closing = {"on_shutdown #1", "on_shutdown #2", "on_shutdown #3",
+                                                  "save_settings"};
         ASSERT_GE(trace.size(), closing.size());
-        EXPECT_EQ(std::vector<std::string>(trace.end() - static_cast<std::ptrdiff_t>(closing.size()), trace.end()), closing);
+        EXPECT_EQ(std::vector<std::string>(trace.end() - static_cast<std::ptrdiff_t>(closing.size()), trace.end()),
+                  closing);
 
         std::string saved = profile + "/scribbet.settings";
         EXPECT_EQ(test_support::read_bytes(saved), app.stored_settings());
@@ -336,7 +347,8 @@ TEST_F(host_settings, component_finds_the_real_settings_among_decoys_and_release
 TEST_F(host_settings, name_matches_regardless_of_case)
 {
     host_app app(quiet());
-    app.add_host_setting({"core/PLAYBACK flow CONTROL", tessaphon::host_setting_text_type, true, "Shuffle (tracks)", 0});
+    app.add_host_setting(
+        {"core/PLAYBACK flow CONTROL", tessaphon::host_setting_text_type, true, "Shuffle (tracks)", 0});
     load(app);
     write_every_event(app, output);
     app.set_component_setting("stopped_string", "%_playback_order_state%");
@@ -372,12 +384,9 @@ TEST_F(host_settings, watchers_hear_every_change_and_only_changes)
         const char* file;
     };
     const step steps[] = {
-        {true, "Repeat (track)", true, "C"},
-        {true, "Repeat (track)", true, "C"}, // the same value again is no change
-        {true, "Sideways", false, "C"},      // not an order the player knows
-        {false, "1", true, "C|C"},
-        {false, "1", true, "C|C"},
-        {true, "Default", true, "C|C|C"},
+        {true, "Repeat (track)", true, "C"}, {true, "Repeat (track)", true, "C"}, // the same value again is no change
+        {true, "Sideways", false, "C"},                                           // not an order the player knows
+        {false, "1", true, "C|C"},           {false, "1", true, "C|C"},           {true, "Default", true, "C|C|C"},
     };
     for (const step& s : steps) {
         if (s.flow)
@@ -403,14 +412,14 @@ TEST_F(player, events_reach_the_component_in_the_players_order)
     write_every_event(app, output);
     app.start();
     app.play(0);
-    app.play(1);     // another track requested while one plays: stop (reason 2), then the track
+    app.play(1);                            // another track requested while one plays: stop (reason 2), then the track
     app.edit_tag(1, "TITLE", "Two (live)"); // the playing track: the component hears of it
     app.edit_tag(0, "title", "Uno");        // another track: stored silently
-    app.advance(700); // Two ends at 0.6 s: Three follows at once, no stop in between
+    app.advance(700);                       // Two ends at 0.6 s: Three follows at once, no stop in between
     app.pause();
     app.unpause();
     app.advance(300); // Three ends: end of the playlist
-    app.pause();       // stopped: nothing to pause
+    app.pause();      // stopped: nothing to pause
     EXPECT_EQ(read_file(output), "T:One|S:3|T:Two|T:Two (live)|T:Three|T:Three (paused)|T:Three|S:2");
     EXPECT_EQ(app.state(), play_state::stopped);
     EXPECT_EQ(app.playlist()[0].tags[2].second, "Low Tide");
@@ -430,8 +439,10 @@ TEST_F(player, services_answer_position_and_numbers_on_the_hosts_clock)
     tracks[0].length_seconds = 10;
     app.set_playlist(tracks);
     tessaphon::host_callback* host = app.callback();
-    auto* playback = static_cast<tessaphon::playback_service*>(host->enumerate_instances(&tessaphon::playback_service_class, 0));
-    auto* playlist = static_cast<tessaphon::playlist_service*>(host->enumerate_instances(&tessaphon::playlist_service_class, 0));
+    auto* playback =
+        static_cast<tessaphon::playback_service*>(host->enumerate_instances(&tessaphon::playback_service_class, 0));
+    auto* playlist =
+        static_cast<tessaphon::playlist_service*>(host->enumerate_instances(&tessaphon::playlist_service_class, 0));
     ASSERT_NE(playback, nullptr);
     ASSERT_NE(playlist, nullptr);
 
@@ -642,7 +653,7 @@ TEST(reference_report, names_leaks_over_releases_and_broken_pairs)
     host_app app(quiet());
     tessaphon::host_callback* host = app.callback();
     auto take = [&](const tessaphon::guid& cls) { return host->enumerate_instances(&cls, 0); };
-    take(tessaphon::log_service_class); // never given back
+    take(tessaphon::log_service_class);      // never given back
     take(tessaphon::playback_service_class); // kept by design: one is allowed
     take(tessaphon::playlist_service_class);
     take(tessaphon::playlist_service_class); // two are not

@@ -130,7 +130,10 @@ TEST_F(utf8api_dialog, texts_cross_as_utf8_and_arrive_as_utf16)
 TEST_F(utf8api_dialog, messages_reach_controls_unchanged)
 {
     HWND combo = GetDlgItem(dialog_, list);
-    EXPECT_EQ(uSendMessageText(combo, CB_ADDSTRING, 0, "\xC3\x9C" "ber"), 0);
+    EXPECT_EQ(uSendMessageText(combo, CB_ADDSTRING, 0,
+                               "\xC3\x9C"
+                               "ber"),
+              0);
     EXPECT_EQ(uSendMessageText(combo, CB_ADDSTRING, 0, "Plain"), 1);
     EXPECT_EQ(uSendMessage(combo, CB_GETCOUNT, 0, 0), 2);
     wchar_t item[32] = {};

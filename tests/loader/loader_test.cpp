@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,7 @@ using bytes = std::vector<std::uint8_t>;
 #define MEMBER_CALL
 #endif
 
-template <class R, class... A>
-R call_slot(void* object, int slot, A... args)
+template <class R, class... A> R call_slot(void* object, int slot, A... args)
 {
     using fn = R(MEMBER_CALL*)(void*, A...);
     void** table = *static_cast<void***>(object);
@@ -191,8 +190,14 @@ std::vector<record> with(std::vector<record> changes)
     return all;
 }
 
-record number(const std::string& key, std::int32_t value) { return {key, false, "", value}; }
-record text_value(const std::string& key, const std::string& value) { return {key, true, value, 0}; }
+record number(const std::string& key, std::int32_t value)
+{
+    return {key, false, "", value};
+}
+record text_value(const std::string& key, const std::string& value)
+{
+    return {key, true, value, 0};
+}
 
 // --- the fixture ------------------------------------------------------------------------------
 
@@ -289,18 +294,32 @@ protected:
     void writes_to_scratch(const std::vector<std::string>& gates_on)
     {
         std::vector<record> changes = {
-            text_value("file_name", output_), text_value("app_sep", "|"), text_value("stopped_string", "S"),
-            text_value("quit_string", "Q"), number("plugin_on", 1), number("append_text", 1),
-            number("use_titleformat", 0), number("write_txt", 0), number("write_onstop", 0),
-            number("write_onstoptrack", 0), number("write_onpause", 0), number("write_onunpause", 0),
-            number("on_pre", 0), number("on_vol_chg", 0), number("on_init", 0), number("on_quit", 0),
+            text_value("file_name", output_),
+            text_value("app_sep", "|"),
+            text_value("stopped_string", "S"),
+            text_value("quit_string", "Q"),
+            number("plugin_on", 1),
+            number("append_text", 1),
+            number("use_titleformat", 0),
+            number("write_txt", 0),
+            number("write_onstop", 0),
+            number("write_onstoptrack", 0),
+            number("write_onpause", 0),
+            number("write_onunpause", 0),
+            number("on_pre", 0),
+            number("on_vol_chg", 0),
+            number("on_init", 0),
+            number("on_quit", 0),
         };
         for (const std::string& g : gates_on)
             changes.push_back(number(g, 1));
         load(encode(with(changes)));
     }
 
-    std::string output() const { return test_support::read_file(output_); }
+    std::string output() const
+    {
+        return test_support::read_file(output_);
+    }
 
     empty_host host_;
     tessaphon::host_link* link_ = nullptr;
@@ -389,7 +408,8 @@ TEST_F(loader, module_name_follows_the_second_text_of_the_last_call)
 
 TEST_F(loader, settings_slots_save_load_and_reset)
 {
-    bytes changed = encode(with({number("write_timer", 500), text_value("file_name", "d:\\x.txt"), number("plugin_on", 1)}));
+    bytes changed =
+        encode(with({number("write_timer", 500), text_value("file_name", "d:\\x.txt"), number("plugin_on", 1)}));
     load(changed);
     EXPECT_EQ(save(), changed);
     call_slot<void>(link_, 5);
@@ -407,17 +427,21 @@ TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
 
     // The three documented records, as bytes.
     const bytes write_txt = {0x09, 0, 0, 0, 'w', 'r', 'i', 't', 'e', '_', 't', 'x', 't', 0x04, 0, 0, 0, 0x01, 0, 0, 0};
-    const bytes write_timer = {0x0B, 0, 0, 0, 'w', 'r', 'i', 't', 'e', '_', 't', 'i', 'm',
-                               'e',  'r', 0x04, 0, 0, 0, 0xE8, 0x03, 0, 0};
+    const bytes write_timer = {0x0B, 0,   0,   0,    'w', 'r', 'i', 't',  'e',  '_', 't', 'i',
+                               'm',  'e', 'r', 0x04, 0,   0,   0,   0xE8, 0x03, 0,   0};
     const bytes app_sep = {0x07, 0, 0, 0, 'a', 'p', 'p', '_', 's', 'e', 'p', 0x02, 0, 0, 0, 0x0D, 0x0A};
-    auto contains = [&](const bytes& piece) { return std::search(block.begin(), block.end(), piece.begin(), piece.end()) != block.end(); };
+    auto contains = [&](const bytes& piece) {
+        return std::search(block.begin(), block.end(), piece.begin(), piece.end()) != block.end();
+    };
     EXPECT_TRUE(contains(write_timer));
     EXPECT_TRUE(contains(app_sep));
     ASSERT_GE(block.size(), write_txt.size());
-    EXPECT_TRUE(std::equal(write_txt.begin(), write_txt.end(), block.end() - static_cast<std::ptrdiff_t>(write_txt.size())))
+    EXPECT_TRUE(
+        std::equal(write_txt.begin(), write_txt.end(), block.end() - static_cast<std::ptrdiff_t>(write_txt.size())))
         << "write_txt is the last record";
     const std::string first_key = "last_file_written";
-    EXPECT_EQ(std::string(block.begin() + 4, block.begin() + 4 + static_cast<std::ptrdiff_t>(first_key.size())), first_key);
+    EXPECT_EQ(std::string(block.begin() + 4, block.begin() + 4 + static_cast<std::ptrdiff_t>(first_key.size())),
+              first_key);
 
     // Per setting: the key length, the key, the data length, and the data only when there is some.
     std::size_t call = 0;
@@ -439,8 +463,9 @@ TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
 
 TEST_F(loader, loaded_block_is_saved_back_unchanged)
 {
-    bytes block = encode(with({text_value("format_string_new", "%title% \xC3\xA9"), text_value("app_sep", ""),
-                               number("file_format", 2), number("write_timer", -7), text_value("last_file_written", "x")}));
+    bytes block =
+        encode(with({text_value("format_string_new", "%title% \xC3\xA9"), text_value("app_sep", ""),
+                     number("file_format", 2), number("write_timer", -7), text_value("last_file_written", "x")}));
     load(block);
     EXPECT_EQ(save(), block);
     load(save());
@@ -510,14 +535,14 @@ TEST_F(loader, playback_events_slots_reach_their_handlers)
         const char* written;
     };
     const gate_case cases[] = {
-        {"write_txt", "N"},       // 5 on_new_track
-        {"write_onstop", "S"},    // 6 on_stop(0)
+        {"write_txt", "N"},         // 5 on_new_track
+        {"write_onstop", "S"},      // 6 on_stop(0)
         {"write_onstoptrack", "S"}, // 6 on_stop(2)
-        {"write_onpause", "S"},   // 8 on_pause_change(1)
-        {"write_onunpause", "S"}, // 8 on_pause_change(0)
-        {"on_pre", "N"},          // 9 on_metadata_edit
-        {"on_vol_chg", "S"},      // 11 on_volume_change
-        {"on_init", "<missing>"}, // not an event of this service
+        {"write_onpause", "S"},     // 8 on_pause_change(1)
+        {"write_onunpause", "S"},   // 8 on_pause_change(0)
+        {"on_pre", "N"},            // 9 on_metadata_edit
+        {"on_vol_chg", "S"},        // 11 on_volume_change
+        {"on_init", "<missing>"},   // not an event of this service
     };
     void* events = create(tessaphon::playback_events_class);
     ASSERT_NE(events, nullptr);

@@ -114,7 +114,8 @@ private:
     static std::string cut(const char* source, std::uint32_t limit)
     {
         std::string out;
-        for (std::uint32_t i = 0; source != nullptr && source[i] != 0 && (limit == tessaphon::no_limit || i < limit); ++i)
+        for (std::uint32_t i = 0; source != nullptr && source[i] != 0 && (limit == tessaphon::no_limit || i < limit);
+             ++i)
             out += source[i];
         return out;
     }
