@@ -188,9 +188,11 @@ piece pad(evaluator& ev, const args_t& args, side where)
         if (!given.empty())
             fill = given.substr(0, char_size(given, 0));
     }
-    int64_t missing = width - static_cast<int64_t>(char_count(text.text));
-    if (missing <= 0)
+    // Compared before subtracting: a width near the 64-bit minimum would overflow the difference.
+    int64_t length = static_cast<int64_t>(char_count(text.text));
+    if (width <= length)
         return text;
+    int64_t missing = width - length;
     piece result{{}, text.truth};
     if (where == side::after)
         ev.append(result.text, text.text);
@@ -219,7 +221,9 @@ piece fn_num(evaluator& ev, const args_t& args)
     std::uint64_t magnitude = value < 0 ? 0 - bits(value) : bits(value);
     std::string digits = std::to_string(magnitude);
     piece result{value < 0 ? "-" : "", number.truth};
-    ev.append_repeated(result.text, "0", width - static_cast<int64_t>(digits.size()));
+    int64_t length = static_cast<int64_t>(digits.size());
+    if (width > length)
+        ev.append_repeated(result.text, "0", width - length);
     ev.append(result.text, digits);
     return result;
 }
