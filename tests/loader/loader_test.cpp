@@ -367,6 +367,25 @@ TEST_F(loader, create_hands_out_the_same_object_with_one_more_reference)
     EXPECT_EQ(call_slot<std::int32_t>(first, 1), 1);
 }
 
+// A host that gives back one reference too many must not destroy a service: every object lives
+// until the library is unloaded, and stays usable below a count of 1.
+TEST_F(loader, release_past_the_last_reference_destroys_nothing)
+{
+    for (tessaphon::service_entry* entry : walk()) {
+        void* object = call_slot<void*>(entry, 1);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(call_slot<std::int32_t>(object, 1), 1);
+        EXPECT_EQ(call_slot<std::int32_t>(object, 1), 0);
+        EXPECT_EQ(call_slot<std::int32_t>(object, 1), -1);
+        EXPECT_EQ(call_slot<void*>(entry, 1), object) << "the same object after its count fell below 1";
+        EXPECT_EQ(call_slot<void*>(object, 3, static_cast<void*>(nullptr)), nullptr);
+        // Back to the component's own reference, for the checks below.
+        EXPECT_EQ(call_slot<std::int32_t>(object, 2), 1);
+    }
+    EXPECT_EQ(info_text(5), "Scribbet");
+    EXPECT_EQ(walk().size(), 7u);
+}
+
 // --- component_info and host_link, slot by slot ---------------------------------------------
 
 TEST_F(loader, component_info_slots_answer_their_texts)
