@@ -189,9 +189,14 @@ TEST_F(update_cycle, event_table)
         for (const auto& [setting, value] : c.settings)
             setting->set_value(value);
 
+        // Twice: events write without comparing, so the same text goes into the file again.
+        c.event(*this);
         c.event(*this);
 
-        EXPECT_EQ(written(), c.written);
+        std::string expected = c.written;
+        if (!expected.empty())
+            expected += "|" + expected;
+        EXPECT_EQ(written(), expected);
         EXPECT_TRUE(host.console.lines.empty());
         EXPECT_EQ(scribbet::special_fields_block.count(), 0u);
         EXPECT_EQ(song.refs, 0);
