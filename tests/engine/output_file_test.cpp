@@ -114,7 +114,8 @@ TEST_F(output_file, append_twice_puts_the_separator_between_entries)
 {
     st::file_format.set_value(2);
     scribbet::write_output_file(1);
-    scribbet::write_output_file(1);
+    // Stored settings may hold any append value: every one but 0 appends.
+    scribbet::write_output_file(-7);
     EXPECT_EQ(hex(read_file(output())), hex(cat({mark_utf16, text_utf16, crlf_utf16, text_utf16})));
     EXPECT_TRUE(host.console.lines.empty());
 }

@@ -360,17 +360,22 @@ TEST_F(update_cycle, watches_register_on_start_and_refresh_on_change)
     host.stop_after_current.change(1);
     EXPECT_EQ(written(), "");
 
+    // Each change refreshes without comparing: a repeated notice writes the same text again.
     st::on_flow_change.set_value(1);
     host.flow_control.change("Shuffle (tracks)");
-    EXPECT_EQ(written(), "Shuffle (tracks)/1");
+    host.flow_control.change("Shuffle (tracks)");
+    const std::string after_flow = "Shuffle (tracks)/1|Shuffle (tracks)/1";
+    EXPECT_EQ(written(), after_flow);
     st::on_sac_change.set_value(1);
     host.stop_after_current.change(0);
-    EXPECT_EQ(written(), "Shuffle (tracks)/1|Shuffle (tracks)/0");
+    host.stop_after_current.change(0);
+    const std::string after_both = after_flow + "|Shuffle (tracks)/0|Shuffle (tracks)/0";
+    EXPECT_EQ(written(), after_both);
 
     st::plugin_on.set_value(0);
     host.flow_control.change("Default");
     host.stop_after_current.change(1);
-    EXPECT_EQ(written(), "Shuffle (tracks)/1|Shuffle (tracks)/0");
+    EXPECT_EQ(written(), after_both);
 
     flow_hook->on_shutdown();
     stop_after_current_hook->on_shutdown();
