@@ -5,7 +5,8 @@
 // Input: byte 0 picks the case, byte 1 the limit, the rest is the text.
 //   bit 0 of byte 0: 1 = the text is terminated, 0 = it is not and only the limit bounds it.
 //   byte 1: 0xFF = no limit of its own (the whole unterminated text, or no_limit when terminated),
-//           else a limit of that many bytes (at most the text's size when unterminated).
+//           else a limit of that many bytes (at most the text's size when unterminated, and then
+//           the block ends at the limit).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         limit = terminated ? data[1] : static_cast<std::uint32_t>(data[1] < t ? data[1] : t);
 
+    // Unterminated, the block ends at the limit: a read past the limit is a read past the block.
+    if (!terminated)
+        t = limit;
     std::uint8_t* text = exact_copy<std::uint8_t>(bytes, t, terminated);
     // Bytes the conversions may read: up to the zero (included) or the limit, whichever comes first.
     std::size_t readable = terminated ? t + 1 : t;

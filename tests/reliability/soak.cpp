@@ -359,6 +359,7 @@ int wmain(int argc, wchar_t** argv)
     if (hook != nullptr)
         UnhookWindowsHookEx(hook);
     std::size_t console_lines = app.console().size();
+    std::size_t trace_lines = app.call_trace().size();
     app.unload();
     std::printf("reader: %s", report.c_str());
 
@@ -367,9 +368,10 @@ int wmain(int argc, wchar_t** argv)
     // The host keeps a trace of its calls, so a little growth is the host's; a leak per tick is not.
     const long long heap_allowed = 16 * 1024 + 4 * static_cast<long long>(timer_ticks);
     std::printf("summary: %.0f s, interval %u ms, ticks %llu, writes %llu, console messages %zu, heap %+lld bytes "
-                "(flat up to %lld), handles %+ld\n",
+                "(flat up to %lld; the host traced %zu calls), handles %+ld\n",
                 seconds, interval, static_cast<unsigned long long>(timer_ticks),
-                static_cast<unsigned long long>(write_opens), console_lines, heap_growth, heap_allowed, handle_growth);
+                static_cast<unsigned long long>(write_opens), console_lines, heap_growth, heap_allowed, trace_lines,
+                handle_growth);
 
     bool ok = true;
     auto require = [&](bool condition, const char* what) {
