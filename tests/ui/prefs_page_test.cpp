@@ -330,6 +330,48 @@ TEST(prefs_page, reset_returns_defaults_but_keeps_startup_quit_and_errors)
     EXPECT_FALSE(file_exists(p.out));
 }
 
+// The timer's check box, its interval box and Reset each restart the timer from the settings as
+// they now are: on, it writes at once and then on every tick; off, it stays quiet.
+TEST(prefs_page, timer_follows_its_check_box_its_interval_and_reset)
+{
+    page p;
+    ASSERT_TRUE(p.loaded());
+    p.set("plugin_on", 1);
+    p.set("smart_timer", 0);
+    p.set("write_timer", 100);
+    p.open();
+    const std::wstring out = ui_test::wide(p.out);
+    auto written_within = [&](std::uint32_t ms) {
+        DeleteFileW(out.c_str());
+        p.app().advance(ms);
+        return file_exists(p.out);
+    };
+
+    DeleteFileW(out.c_str());
+    p.click(IDC_TIMER_SETTING);
+    EXPECT_TRUE(file_exists(p.out)) << "checking the box writes at once";
+    EXPECT_TRUE(written_within(500)) << "and the timer ticks every 100 ms";
+
+    p.click(IDC_TIMER_SETTING);
+    EXPECT_FALSE(written_within(500)) << "unchecked: stopped";
+
+    p.click(IDC_TIMER_SETTING);
+    DeleteFileW(out.c_str());
+    p.set_box_text(IDC_TIMER_BOX, "60000");
+    EXPECT_TRUE(file_exists(p.out)) << "a new interval writes at once";
+    EXPECT_FALSE(written_within(500)) << "and the timer runs at the new interval";
+    p.set_box_text(IDC_TIMER_BOX, "100");
+    EXPECT_TRUE(written_within(500));
+
+    // Reset also turns writing off; back on, a timer left running would write the default file.
+    p.click(IDC_RESET);
+    p.click(IDC_PLUGIN_ON);
+    DeleteFileW(ui_test::wide(default_path).c_str());
+    EXPECT_FALSE(written_within(500)) << "Reset turns the timer off";
+    EXPECT_FALSE(file_exists(default_path));
+    DeleteFileW(ui_test::wide(default_path).c_str());
+}
+
 TEST(prefs_page, open_file_opens_the_file_last_written)
 {
     page p;

@@ -1,0 +1,88 @@
+// The help window's text, byte for byte: its wording (misspellings included) is the one users
+// and their widget guides know, so a tidy-up of it is a fault.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ui/help_window.h"
+
+namespace {
+
+const char* const help_lines[] = {
+    "Titleformatting: you can use $char(13)$char(10) for new lines if you need them (see titleformatting help for "
+    "more on titleformatting). You can make the stop string use titleformatting, the point being to gain access to "
+    "special fields like %_playback_order_state%. Quit string does not use titleformatting",
+    "",
+    "If using append, you can have each entry start a new line, just press return in the separator box. Note: you "
+    "may find %_system_time% and %_system_date% useful. Also, the file encoding will be locked until you clear the "
+    "text file or turn off append and rewrite the file.",
+    "",
+    "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
+    "option, the file will only actually be written, if the data that willl be written is different from what was "
+    "written last time. It is recommended to use the timer if your you need the file to be updated at times other "
+    "than the events (e.g. for %_time_elapsed%) If using the timer with setting under 2000ms, and you are reading "
+    "the text file with Samurize, tick samurize's option 'Force update everytime' to make it read the text file if "
+    "it is modified at intervals less than 2 seconds and the file size doesn't change. The lower limit for the timer "
+    "is 100ms, upper limit is 999999999ms.",
+    "",
+    "Note: plugin assumes a state of stopped on startup.",
+    "",
+    "Special fields available :",
+    " - %_playlist_total%",
+    " - %_playback_order_state%",
+    " - %_system_date%",
+    " - %_system_time%",
+    " - %_stop_after_current_state%",
+    " - %_volume%",
+    " - %_volume_raw%",
+    "",
+    "Special fields (playback only) :",
+    " - %_is_paused%",
+    " - %_playlist_number%",
+    " - %_time_elapsed%",
+    " - %_time_elapsed_seconds%",
+    " - %_time_remaining%",
+    " - %_time_remaining_seconds%",
+    " - %_time_total%",
+    " - %_time_total_seconds%",
+    "",
+    "Note: %_system_time% and %_system_date% use system date formatting (see control panel>regional options)",
+    "",
+    "Special fields (stopped only) :",
+    " - %_stop_reason% - recommended to be used with $select(), explanation:",
+    "\t1 = user requested stop",
+    "\t2 = no more files to play",
+    "\t3 = new track requested to be played",
+    "\t4 = tessaphon just started",
+    "",
+    "Plus all generic special fields are available (up-to-date list in titleformatting help) :",
+    " - %_path%",
+    " - %_path_raw%",
+    " - %_filename%",
+    " - %_filename_ext%",
+    " - %_directoryname%",
+    " - %_subsong%",
+    " - %_tessaphon_version%",
+    " - %_length%",
+    " - %_length_seconds%",
+};
+
+TEST(help_window, text_is_the_46_lines_joined_by_crlf_with_none_after_the_last)
+{
+    const std::string text = scribbet::help_text;
+    std::vector<std::string> lines;
+    for (std::size_t from = 0;;) {
+        std::size_t end = text.find("\r\n", from);
+        lines.push_back(text.substr(from, end - from));
+        if (end == std::string::npos)
+            break;
+        from = end + 2;
+    }
+    ASSERT_EQ(lines.size(), std::size(help_lines));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], help_lines[i]) << "line " << i + 1;
+}
+
+} // namespace
