@@ -964,9 +964,9 @@ std::int32_t host_app::stop_after_current() const
     return impl_->stop_after_current;
 }
 
-void host_app::add_host_setting(host_setting_spec spec)
+void host_app::add_host_setting(host_setting_model model)
 {
-    add_extra_setting(*impl_, std::move(spec));
+    add_extra_setting(*impl_, std::move(model));
 }
 
 const std::vector<log_entry>& host_app::console() const

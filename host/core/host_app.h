@@ -41,7 +41,7 @@ struct log_entry {
 
 // An extra host-setting instance, offered before the two real ones so that a lookup has to walk
 // past (and release) it. The defaults describe a harmless text setting nobody asks for.
-struct host_setting_spec {
+struct host_setting_model {
     std::string name;
     tessaphon::guid type{}; // the text or integer kind, or anything else
     bool available = true;
@@ -205,8 +205,8 @@ public:
     std::int32_t stop_after_current() const;
 
     // --- host settings ----------------------------------------------------------------------
-    // Adds an instance before the real ones (see host_setting_spec).
-    void add_host_setting(host_setting_spec spec);
+    // Adds an instance before the real ones (see host_setting_model).
+    void add_host_setting(host_setting_model model);
 
     // --- console and accounting -------------------------------------------------------------
     const std::vector<log_entry>& console() const;

@@ -248,7 +248,7 @@ void make_host_services(host_state& state);
 // Every watcher of the setting, with on_change(null).
 void notify_setting(setting_object_base* setting);
 void check_setting_watches(host_state& state);
-void add_extra_setting(host_state& state, host_setting_spec spec);
+void add_extra_setting(host_state& state, host_setting_model model);
 // Windows: asks every window still registered with the dialog tracker to close (WM_CLOSE), as
 // the player does on exit; `final` also destroys what would not close, before the library goes.
 void close_tracked_windows(host_state& state, bool final);

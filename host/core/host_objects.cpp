@@ -298,7 +298,7 @@ public:
 // Shared part of both kinds of host setting; slot 13 differs by kind.
 class setting_object_base {
 public:
-    host_setting_spec spec;
+    host_setting_model model;
     std::vector<tessaphon::setting_watch*> watchers;
     virtual ~setting_object_base() = default;
     virtual tessaphon::service_object* hand_out_object() = 0;
@@ -307,21 +307,21 @@ public:
 
 template <class Kind> class setting_object : public host_object<Kind>, public setting_object_base {
 public:
-    setting_object(host_state& state, ledger_entry& ledger, host_setting_spec s) : host_object<Kind>(state, ledger)
+    setting_object(host_state& state, ledger_entry& ledger, host_setting_model s) : host_object<Kind>(state, ledger)
     {
-        spec = std::move(s);
+        model = std::move(s);
     }
 
-    const char* name() noexcept override { return spec.name.c_str(); }
-    bool is_available() noexcept override { return spec.available; }
+    const char* name() noexcept override { return model.name.c_str(); }
+    bool is_available() noexcept override { return model.available; }
     void reserved6() noexcept override { this->unexpected_slot(6); }
     void reserved7() noexcept override { this->unexpected_slot(7); }
     void reserved8() noexcept override { this->unexpected_slot(8); }
     const tessaphon::guid* type(tessaphon::guid* out) noexcept override
     {
         if (out == nullptr)
-            return &spec.type;
-        *out = spec.type;
+            return &model.type;
+        *out = model.type;
         return out;
     }
     void watch(tessaphon::setting_watch* watcher, bool) noexcept override
@@ -356,9 +356,9 @@ public:
     void get_text(tessaphon::text_buffer* out) noexcept
     {
         if (out != nullptr)
-            out->set(spec.text_value.c_str(), static_cast<std::uint32_t>(spec.text_value.size()));
+            out->set(model.text_value.c_str(), static_cast<std::uint32_t>(model.text_value.size()));
     }
-    std::int32_t get_int() noexcept { return spec.int_value; }
+    std::int32_t get_int() noexcept { return model.int_value; }
 };
 
 // The two kinds put their slot 13 in place.
@@ -413,24 +413,24 @@ private:
 };
 
 namespace {
-std::unique_ptr<setting_object_base> make_setting(host_state& state, host_setting_spec spec)
+std::unique_ptr<setting_object_base> make_setting(host_state& state, host_setting_model model)
 {
-    std::string label = "host setting \"" + spec.name + "\"";
-    if (spec.type == tessaphon::host_setting_int_type)
+    std::string label = "host setting \"" + model.name + "\"";
+    if (model.type == tessaphon::host_setting_int_type)
         label += " (integer";
-    else if (spec.type == tessaphon::host_setting_text_type)
+    else if (model.type == tessaphon::host_setting_text_type)
         label += " (text";
     else
         label += " (other kind";
-    label += spec.available ? ")" : ", unavailable)";
+    label += model.available ? ")" : ", unavailable)";
     ledger_entry& ledger = state.ledger.open(label);
-    if (spec.type == tessaphon::host_setting_int_type)
-        return std::make_unique<int_setting>(state, ledger, std::move(spec));
-    return std::make_unique<text_setting>(state, ledger, std::move(spec));
+    if (model.type == tessaphon::host_setting_int_type)
+        return std::make_unique<int_setting>(state, ledger, std::move(model));
+    return std::make_unique<text_setting>(state, ledger, std::move(model));
 }
 
 // Look-alikes of the two real settings: every one must be walked past and released.
-std::vector<host_setting_spec> standard_decoys()
+std::vector<host_setting_model> standard_decoys()
 {
     const tessaphon::guid other{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
     return {
@@ -453,7 +453,7 @@ void make_host_services(host_state& state)
     state.log = std::make_unique<log_object>(state, state.ledger.open("log service"));
     state.tracker = std::make_unique<tracker_object>(state, state.ledger.open("dialog tracker"));
     if (state.options.decoy_settings)
-        for (host_setting_spec& d : standard_decoys())
+        for (host_setting_model& d : standard_decoys())
             state.settings.push_back(make_setting(state, std::move(d)));
     state.extra_settings = state.settings.size();
     state.settings.push_back(
@@ -465,20 +465,20 @@ void make_host_services(host_state& state)
     state.callback = std::make_unique<callback_object>(state);
 }
 
-void add_extra_setting(host_state& state, host_setting_spec spec)
+void add_extra_setting(host_state& state, host_setting_model model)
 {
-    auto made = make_setting(state, std::move(spec));
+    auto made = make_setting(state, std::move(model));
     state.settings.insert(state.settings.begin() + static_cast<std::ptrdiff_t>(state.extra_settings), std::move(made));
     ++state.extra_settings;
 }
 
 void set_setting_text(setting_object_base* s, const std::string& value)
 {
-    s->spec.text_value = value;
+    s->model.text_value = value;
 }
 void set_setting_int(setting_object_base* s, std::int32_t value)
 {
-    s->spec.int_value = value;
+    s->model.int_value = value;
 }
 
 host_state::host_state(host_options opts) : options(std::move(opts)), random(options.random_seed)

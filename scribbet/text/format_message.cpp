@@ -13,7 +13,7 @@ namespace {
 constexpr int number_room = 66;
 
 // One conversion's settings, read after the "%".
-struct conversion_spec {
+struct conversion_format {
     bool sign = false;
     char fill = ' ';
     std::uint32_t width = 0;
@@ -45,13 +45,13 @@ void append_fill(text_buffer& target, char fill, std::uint32_t count)
 
 // "+" when due, then the fill up to the width, then the text: the fill sits between a "+" and the
 // digits and before a "-", as the callers' formats expect.
-void append_field(text_buffer& target, const conversion_spec& spec, bool plus, const char* text)
+void append_field(text_buffer& target, const conversion_format& conversion, bool plus, const char* text)
 {
     if (plus)
         target.append("+", 1);
     std::uint32_t length = bounded_length(text, no_limit);
-    if (spec.width > length)
-        append_fill(target, spec.fill, spec.width - length);
+    if (conversion.width > length)
+        append_fill(target, conversion.fill, conversion.width - length);
     target.append(text, no_limit);
 }
 
@@ -63,14 +63,14 @@ void upper_case_letters(char* text)
 }
 
 // Performs the conversion selected by `kind`; false for a byte that is not a conversion.
-bool convert(text_buffer& target, char kind, const conversion_spec& spec, argument_reader& args)
+bool convert(text_buffer& target, char kind, const conversion_format& conversion, argument_reader& args)
 {
     char number[number_room];
     switch (kind) {
     case 's':
     case 'S': {
         const char* text = args.take().text;
-        append_field(target, spec, false, text != nullptr ? text : "");
+        append_field(target, conversion, false, text != nullptr ? text : "");
         return true;
     }
     case 'i':
@@ -79,7 +79,7 @@ bool convert(text_buffer& target, char kind, const conversion_spec& spec, argume
     case 'D': {
         auto value = static_cast<std::int32_t>(args.take().bits);
         platform::int_to_text(value, number, 10);
-        append_field(target, spec, spec.sign && value > 0, number);
+        append_field(target, conversion, conversion.sign && value > 0, number);
         return true;
     }
     case 'u':
@@ -91,7 +91,7 @@ bool convert(text_buffer& target, char kind, const conversion_spec& spec, argume
         platform::uint_to_text(value, number, hex ? 16 : 10);
         if (kind == 'X')
             upper_case_letters(number);
-        append_field(target, spec, spec.sign && static_cast<std::int32_t>(value) > 0, number);
+        append_field(target, conversion, conversion.sign && static_cast<std::int32_t>(value) > 0, number);
         return true;
     }
     case 'c':
@@ -128,19 +128,19 @@ text_buffer& format_message(text_buffer& target, const char* format, std::initia
             continue;
         }
         const char* q = p + 1;
-        conversion_spec spec;
+        conversion_format conversion;
         if (*q == '+') {
-            spec.sign = true;
+            conversion.sign = true;
             ++q;
         }
         if (*q == '0')
-            spec.fill = '0';
+            conversion.fill = '0';
         for (; *q >= '0' && *q <= '9'; ++q) {
             std::uint32_t digit = static_cast<std::uint32_t>(*q - '0');
-            spec.width = spec.width > (0xFFFFFFFFu - digit) / 10 ? 0xFFFFFFFFu : spec.width * 10 + digit;
+            conversion.width = conversion.width > (0xFFFFFFFFu - digit) / 10 ? 0xFFFFFFFFu : conversion.width * 10 + digit;
         }
         // An unknown byte (the terminating zero too) drops the conversion and is read again as text.
-        p = convert(target, *q, spec, reader) ? q + 1 : q;
+        p = convert(target, *q, conversion, reader) ? q + 1 : q;
     }
     return target;
 }
