@@ -15,7 +15,10 @@ namespace {
 heap_calls counts;
 }
 
-heap_calls heap_calls_now() { return counts; }
+heap_calls heap_calls_now()
+{
+    return counts;
+}
 
 extern "C" {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct heap_calls {
-    std::uint64_t allocations = 0; // malloc, calloc, and realloc of a null pointer
+    std::uint64_t allocations = 0;   // malloc, calloc, and realloc of a null pointer
     std::uint64_t reallocations = 0; // realloc of a block already held
-    std::uint64_t frees = 0;       // free of a non-null pointer
+    std::uint64_t frees = 0;         // free of a non-null pointer
 };
 
 heap_calls heap_calls_now();

@@ -234,8 +234,7 @@ public:
     std::map<std::string, double> cpu_seconds;
 };
 
-template <class Step>
-heap_calls heap_calls_per(int rounds, Step step)
+template <class Step> heap_calls heap_calls_per(int rounds, Step step)
 {
     for (int i = 0; i < 10; ++i)
         step();
@@ -287,9 +286,8 @@ void print_figures(const figures_reporter& reporter)
     print_heap("steady-state update", update, rounds);
     string_text out;
     out.reserve(512);
-    heap_calls formatting = heap_calls_per(rounds, [&] {
-        h.track->format_title(&out, default_playing_script, playing_fields);
-    });
+    heap_calls formatting =
+        heap_calls_per(rounds, [&] { h.track->format_title(&out, default_playing_script, playing_fields); });
     print_heap("of which the host's format_title alone", formatting, rounds);
     heap_calls tick = heap_calls_per(rounds, [&] { posix_clock_advance(tick_ms); });
     print_heap("smart tick, nothing changed", tick, rounds);

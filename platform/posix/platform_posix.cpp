@@ -137,9 +137,15 @@ char* to_text(std::uint64_t magnitude, bool negative, char* out, int radix)
 
 namespace platform {
 
-std::int32_t atomic_increment(volatile std::int32_t* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
+std::int32_t atomic_increment(volatile std::int32_t* value)
+{
+    return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
 
-std::int32_t atomic_decrement(volatile std::int32_t* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
+std::int32_t atomic_decrement(volatile std::int32_t* value)
+{
+    return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
 
 int ansi_to_wide(const char* source, int source_bytes, char16_t* destination, int room_units)
 {
@@ -258,7 +264,10 @@ char* int_to_text(std::int32_t value, char* out, int radix)
     return to_text(static_cast<std::uint32_t>(value), false, out, radix);
 }
 
-char* uint_to_text(std::uint32_t value, char* out, int radix) { return to_text(value, false, out, radix); }
+char* uint_to_text(std::uint32_t value, char* out, int radix)
+{
+    return to_text(value, false, out, radix);
+}
 
 char* int64_to_text(std::int64_t value, char* out, int radix)
 {
@@ -267,13 +276,19 @@ char* int64_to_text(std::int64_t value, char* out, int radix)
     return to_text(static_cast<std::uint64_t>(value), false, out, radix);
 }
 
-char* duplicate_text(const char* text) { return strdup(text); }
+char* duplicate_text(const char* text)
+{
+    return strdup(text);
+}
 
 } // namespace platform
 
 extern "C" {
 
-std::uint64_t posix_clock_now() { return clock_ms; }
+std::uint64_t posix_clock_now()
+{
+    return clock_ms;
+}
 
 std::uint32_t posix_clock_advance(std::uint64_t ms)
 {
@@ -297,9 +312,18 @@ std::uint32_t posix_clock_advance(std::uint64_t ms)
     return calls;
 }
 
-std::uint32_t posix_timer_count() { return static_cast<std::uint32_t>(timers().size()); }
+std::uint32_t posix_timer_count()
+{
+    return static_cast<std::uint32_t>(timers().size());
+}
 
-void posix_set_time_base(std::int64_t seconds_since_epoch) { time_base = seconds_since_epoch; }
+void posix_set_time_base(std::int64_t seconds_since_epoch)
+{
+    time_base = seconds_since_epoch;
+}
 
-std::uint64_t posix_file_calls() { return file_calls.load(); }
+std::uint64_t posix_file_calls()
+{
+    return file_calls.load();
+}
 }

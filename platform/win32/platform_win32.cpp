@@ -44,36 +44,69 @@ std::FILE* open_shared(const char16_t* path, const char16_t* mode)
     return _wfsopen(reinterpret_cast<const wchar_t*>(path), reinterpret_cast<const wchar_t*>(mode), _SH_DENYNO);
 }
 
-std::FILE* open_shared_ansi(const char* path, const char* mode) { return _fsopen(path, mode, _SH_DENYNO); }
+std::FILE* open_shared_ansi(const char* path, const char* mode)
+{
+    return _fsopen(path, mode, _SH_DENYNO);
+}
 
-std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file) { return fread(buffer, 1, bytes, file); }
+std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)
+{
+    return fread(buffer, 1, bytes, file);
+}
 
 std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file)
 {
     return fwrite(buffer, 1, bytes, file);
 }
 
-int file_flush(std::FILE* file) { return fflush(file); }
+int file_flush(std::FILE* file)
+{
+    return fflush(file);
+}
 
-int file_close(std::FILE* file) { return fclose(file); }
+int file_close(std::FILE* file)
+{
+    return fclose(file);
+}
 
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc)
 {
     return SetTimer(nullptr, requested_id, interval_ms, reinterpret_cast<TIMERPROC>(proc));
 }
 
-bool kill_thread_timer(std::uintptr_t id) { return KillTimer(nullptr, id) != FALSE; }
+bool kill_thread_timer(std::uintptr_t id)
+{
+    return KillTimer(nullptr, id) != FALSE;
+}
 
-void local_time_text(char* out) { _strtime(out); }
+void local_time_text(char* out)
+{
+    _strtime(out);
+}
 
-void local_date_text(char* out) { _strdate(out); }
+void local_date_text(char* out)
+{
+    _strdate(out);
+}
 
-char* int_to_text(std::int32_t value, char* out, int radix) { return _itoa(value, out, radix); }
+char* int_to_text(std::int32_t value, char* out, int radix)
+{
+    return _itoa(value, out, radix);
+}
 
-char* uint_to_text(std::uint32_t value, char* out, int radix) { return _ultoa(value, out, radix); }
+char* uint_to_text(std::uint32_t value, char* out, int radix)
+{
+    return _ultoa(value, out, radix);
+}
 
-char* int64_to_text(std::int64_t value, char* out, int radix) { return _i64toa(value, out, radix); }
+char* int64_to_text(std::int64_t value, char* out, int radix)
+{
+    return _i64toa(value, out, radix);
+}
 
-char* duplicate_text(const char* text) { return _strdup(text); }
+char* duplicate_text(const char* text)
+{
+    return _strdup(text);
+}
 
 } // namespace platform

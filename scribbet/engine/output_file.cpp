@@ -27,7 +27,10 @@ const byte_order_mark marks[] = {
     {"\xFF\xFE", 2},
 };
 
-bool known_encoding(std::int32_t e) { return e >= ansi && e <= utf16le; }
+bool known_encoding(std::int32_t e)
+{
+    return e >= ansi && e <= utf16le;
+}
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "UTF-16 units are written as they lie in memory, which must be low byte first"

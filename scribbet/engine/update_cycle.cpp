@@ -36,7 +36,10 @@ private:
     std::int32_t subsong_ = 0;
 };
 
-void write_now() { write_output_file(settings::append_text.get()); }
+void write_now()
+{
+    write_output_file(settings::append_text.get());
+}
 
 // Formats the playing-state script for `track` into output_text; false when the host says no.
 bool format_playing_text(tessaphon::track_handle& track)
@@ -77,7 +80,10 @@ void refresh_playing(std::int32_t only_if_changed)
 
 } // namespace
 
-std::uintptr_t current_timer_id() { return timer_id; }
+std::uintptr_t current_timer_id()
+{
+    return timer_id;
+}
 
 void refresh_output(std::int32_t only_if_changed)
 {
@@ -92,8 +98,7 @@ void commit_output(std::int32_t only_if_changed)
 {
     // An empty record means nothing was written since load or since the file was cleared, so the
     // comparison must not hold the write back.
-    if (last_written_text.length() != 0 && only_if_changed != 0 &&
-        output_text.length() == last_written_text.length() &&
+    if (last_written_text.length() != 0 && only_if_changed != 0 && output_text.length() == last_written_text.length() &&
         std::memcmp(output_text.get_text(), last_written_text.get_text(), output_text.length()) == 0)
         return;
     write_now();

@@ -3,8 +3,8 @@
 // thread; every object lives from library load to unload.
 #include <cstdint>
 
-#include "frame/service.h"
 #include "frame/host_services.h"
+#include "frame/service.h"
 #include "text/text_interface.h"
 
 namespace tessaphon {

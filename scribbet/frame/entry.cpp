@@ -16,18 +16,33 @@ tessaphon::host_callback* host_callback_ptr = nullptr;
 tessaphon::instance module_instance_handle = nullptr;
 } // namespace
 
-tessaphon::host_callback* host() { return host_callback_ptr; }
-tessaphon::instance module_instance() { return module_instance_handle; }
-const char* module_name() { return module_name_copy.get(); }
+tessaphon::host_callback* host()
+{
+    return host_callback_ptr;
+}
+tessaphon::instance module_instance()
+{
+    return module_instance_handle;
+}
+const char* module_name()
+{
+    return module_name_copy.get();
+}
 
 tessaphon::window main_window()
 {
     return host_callback_ptr != nullptr ? host_callback_ptr->get_main_window() : nullptr;
 }
 
-std::int32_t link_table::interface_version() noexcept { return 29; }
+std::int32_t link_table::interface_version() noexcept
+{
+    return 29;
+}
 
-tessaphon::service_entry* link_table::get_services() noexcept { return service_list_head; }
+tessaphon::service_entry* link_table::get_services() noexcept
+{
+    return service_list_head;
+}
 
 void link_table::save_settings(tessaphon::settings_writer* writer) noexcept
 {
@@ -40,7 +55,10 @@ void link_table::load_settings(const void* bytes, std::int32_t length) noexcept
     scribbet::load_settings(bytes, length);
 }
 
-void link_table::reset_settings() noexcept { scribbet::reset_settings(); }
+void link_table::reset_settings() noexcept
+{
+    scribbet::reset_settings();
+}
 
 void link_table::set_module_names(const char* first, const char* second) noexcept
 {
@@ -54,7 +72,7 @@ void link_table::set_host_flag(bool) noexcept {}
 } // namespace scribbet
 
 extern "C" COMPONENT_EXPORT tessaphon::host_link* tessaphon_get_interface(tessaphon::host_callback* callback,
-                                                                         tessaphon::instance module)
+                                                                          tessaphon::instance module)
 {
     scribbet::host_callback_ptr = callback;
     scribbet::module_instance_handle = module;

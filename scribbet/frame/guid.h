@@ -14,7 +14,13 @@ struct guid {
 static_assert(sizeof(guid) == 16, "guid is 16 bytes");
 
 // Identifiers are compared byte for byte, never field by field.
-inline bool operator==(const guid& a, const guid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-inline bool operator!=(const guid& a, const guid& b) { return !(a == b); }
+inline bool operator==(const guid& a, const guid& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline bool operator!=(const guid& a, const guid& b)
+{
+    return !(a == b);
+}
 
 } // namespace tessaphon

@@ -10,8 +10,7 @@ tessaphon::playback_service* kept_playback = nullptr;
 tessaphon::playlist_service* kept_playlist = nullptr;
 tessaphon::title_formatter* kept_formatter = nullptr;
 
-template <class Service>
-Service* find_kept(Service*& kept, const tessaphon::guid& cls)
+template <class Service> Service* find_kept(Service*& kept, const tessaphon::guid& cls)
 {
     if (kept == nullptr)
         kept = static_cast<Service*>(find_service(cls));
@@ -33,9 +32,18 @@ tessaphon::service_object* find_service(const tessaphon::guid& cls)
     return callback != nullptr ? callback->enumerate_instances(&cls, 0) : nullptr;
 }
 
-tessaphon::playback_service* playback() { return find_kept(kept_playback, tessaphon::playback_service_class); }
-tessaphon::playlist_service* playlist() { return find_kept(kept_playlist, tessaphon::playlist_service_class); }
-tessaphon::title_formatter* formatter() { return find_kept(kept_formatter, tessaphon::title_formatter_class); }
+tessaphon::playback_service* playback()
+{
+    return find_kept(kept_playback, tessaphon::playback_service_class);
+}
+tessaphon::playlist_service* playlist()
+{
+    return find_kept(kept_playlist, tessaphon::playlist_service_class);
+}
+tessaphon::title_formatter* formatter()
+{
+    return find_kept(kept_formatter, tessaphon::title_formatter_class);
+}
 
 void forget_host_services()
 {
@@ -83,7 +91,8 @@ tessaphon::host_setting* find_host_setting(const tessaphon::guid& type, const ch
 
 void read_host_setting_text(const char* name, tessaphon::text_buffer& out)
 {
-    auto* found = static_cast<tessaphon::host_setting_text*>(find_host_setting(tessaphon::host_setting_text_type, name));
+    auto* found =
+        static_cast<tessaphon::host_setting_text*>(find_host_setting(tessaphon::host_setting_text_type, name));
     if (found == nullptr)
         return;
     found->get_text(&out);

@@ -16,8 +16,7 @@ void register_entry(tessaphon::service_entry& entry, const tessaphon::guid& cls)
 
 // release / add_ref / query of every component object. The first reference is the component's
 // own and is never given back, so nothing is ever destroyed through the count.
-template <class Interface>
-class counted : public Interface {
+template <class Interface> class counted : public Interface {
 public:
     std::int32_t release() noexcept override
     {
@@ -42,8 +41,7 @@ private:
 };
 
 // A static service: the entry with its object embedded right after the GUID.
-template <class Object>
-class static_service final : public tessaphon::service_entry {
+template <class Object> class static_service final : public tessaphon::service_entry {
 public:
     explicit static_service(const tessaphon::guid& cls)
     {

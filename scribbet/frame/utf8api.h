@@ -23,8 +23,7 @@ extern "C" {
 UTF8API_EXPORT int IsUnicode();
 
 #ifdef _WIN32
-UTF8API_EXPORT HWND uCreateDialog(HINSTANCE module, std::uint32_t template_id, HWND parent, DLGPROC proc,
-                                  LPARAM param);
+UTF8API_EXPORT HWND uCreateDialog(HINSTANCE module, std::uint32_t template_id, HWND parent, DLGPROC proc, LPARAM param);
 UTF8API_EXPORT LRESULT uSendMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 UTF8API_EXPORT LRESULT uSendMessageText(HWND wnd, UINT msg, WPARAM wp, const char* text);
 UTF8API_EXPORT LRESULT uSendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wp, LPARAM lp);

@@ -137,7 +137,8 @@ text_buffer& format_message(text_buffer& target, const char* format, std::initia
             conversion.fill = '0';
         for (; *q >= '0' && *q <= '9'; ++q) {
             std::uint32_t digit = static_cast<std::uint32_t>(*q - '0');
-            conversion.width = conversion.width > (0xFFFFFFFFu - digit) / 10 ? 0xFFFFFFFFu : conversion.width * 10 + digit;
+            conversion.width =
+                conversion.width > (0xFFFFFFFFu - digit) / 10 ? 0xFFFFFFFFu : conversion.width * 10 + digit;
         }
         // An unknown byte (the terminating zero too) drops the conversion and is read again as text.
         p = convert(target, *q, conversion, reader) ? q + 1 : q;

@@ -28,7 +28,10 @@ std::uint32_t bounded_length16(const char16_t* source, std::uint32_t limit)
     return n;
 }
 
-mem_block::~mem_block() { std::free(data); }
+mem_block::~mem_block()
+{
+    std::free(data);
+}
 
 std::uint8_t* mem_block::set_size(std::uint32_t n)
 {
@@ -151,9 +154,15 @@ void text_buffer::truncate(std::uint32_t n)
     reserve(n + 1);
 }
 
-std::uint32_t text_buffer::length() { return length_; }
+std::uint32_t text_buffer::length()
+{
+    return length_;
+}
 
-heap_text::~heap_text() { std::free(copy_); }
+heap_text::~heap_text()
+{
+    std::free(copy_);
+}
 
 void heap_text::assign(const char* source, std::uint32_t limit)
 {

@@ -28,7 +28,10 @@ extern "C" tessaphon::host_link* tessaphon_get_interface(tessaphon::host_callbac
 
 namespace engine_test {
 
-bytes to_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
+bytes to_bytes(const std::string& text)
+{
+    return bytes(text.begin(), text.end());
+}
 
 std::string hex(const bytes& data)
 {

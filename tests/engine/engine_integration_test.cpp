@@ -102,9 +102,8 @@ protected:
         app->set_component_setting("append_text", 1);
         app->set_component_setting("app_sep", "|");
         app->set_component_setting("stopped_string", "stopped %_stop_reason%");
-        app->set_component_setting("format_string_new",
-                                   "%title% %_volume% %_playback_order_state% "
-                                   "%_stop_after_current_state%$if(%_is_paused%, paused,)");
+        app->set_component_setting("format_string_new", "%title% %_volume% %_playback_order_state% "
+                                                        "%_stop_after_current_state%$if(%_is_paused%, paused,)");
         app->set_playlist({
             {"/music/one.flac", 600, {{"artist", "A"}, {"title", "One"}}},
             {"/music/two.flac", 600, {{"artist", "B"}, {"title", "Two"}}},
@@ -188,8 +187,8 @@ TEST_F(engine_integration, reactions_that_are_off_write_nothing)
     app->set_flow_control("Shuffle (tracks)");
     app->set_stop_after_current(1);
     app->unpause();
-    EXPECT_EQ(entries(), (std::vector<std::string>{"stopped 4", "One 0.00 dB Default 0",
-                                                   "One -3.00 dB Shuffle (tracks) 1"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"stopped 4", "One 0.00 dB Default 0", "One -3.00 dB Shuffle (tracks) 1"}));
 }
 
 TEST_F(engine_integration, end_of_playlist_stops_with_its_reason)
@@ -365,8 +364,9 @@ TEST_F(engine_integration, utf16_file_in_a_non_ascii_folder)
     app->set_component_setting("stopped_string", "\xC3\xA9");
     app->start();
     app->shutdown();
-    EXPECT_EQ(file_text(path), std::string("\xFF\xFE\xE9\x00\x0D\x00\x0A\x00", 8) +
-                                   std::string("t\0e\0s\0s\0a\0p\0h\0o\0n\0 \0n\0o\0t\0 \0r\0u\0n\0n\0i\0n\0g\0.\0", 44));
+    EXPECT_EQ(file_text(path),
+              std::string("\xFF\xFE\xE9\x00\x0D\x00\x0A\x00", 8) +
+                  std::string("t\0e\0s\0s\0a\0p\0h\0o\0n\0 \0n\0o\0t\0 \0r\0u\0n\0n\0i\0n\0g\0.\0", 44));
     EXPECT_TRUE(errors().empty());
 }
 

@@ -86,8 +86,14 @@ void tell_watchers(fake_setting_base& setting)
 }
 } // namespace
 
-void fake_text_setting::unwatch(tessaphon::setting_watch* w) { drop_watcher(*this, w); }
-void fake_int_setting::unwatch(tessaphon::setting_watch* w) { drop_watcher(*this, w); }
+void fake_text_setting::unwatch(tessaphon::setting_watch* w)
+{
+    drop_watcher(*this, w);
+}
+void fake_int_setting::unwatch(tessaphon::setting_watch* w)
+{
+    drop_watcher(*this, w);
+}
 
 void fake_text_setting::change(const std::string& v)
 {

@@ -23,8 +23,7 @@ field_entries parse_field_list(const char* list);
 // Expands %_name% from the fields; a missing field expands to nothing. Everything else is copied.
 std::string expand_fields(const std::string& script, const field_entries& fields);
 
-template <class Interface>
-class fake_service : public Interface {
+template <class Interface> class fake_service : public Interface {
 public:
     std::int32_t release() noexcept override { return --refs; }
     std::int32_t add_ref() noexcept override { return ++refs; }

@@ -60,8 +60,7 @@ const append_case append_cases[] = {
     {"missing file, ANSI: text only, never a mark", std::nullopt, 0, text_ansi, false},
     {"missing file, UTF-16LE", std::nullopt, 2, cat({mark_utf16, text_utf16}), false},
     {"empty file counts as missing", bytes{}, 2, cat({mark_utf16, text_utf16}), false},
-    {"only a UTF-16 mark: continued in UTF-16 without separator", mark_utf16, 0, cat({mark_utf16, text_utf16}),
-     true},
+    {"only a UTF-16 mark: continued in UTF-16 without separator", mark_utf16, 0, cat({mark_utf16, text_utf16}), true},
     {"only a UTF-8 mark: text follows it directly", mark_utf8, 1, cat({mark_utf8, text_utf8}), false},
     {"UTF-8 file with content while ANSI is set", cat({mark_utf8, {0x41}}), 0,
      cat({mark_utf8, {0x41}, crlf, text_utf8}), true},
@@ -284,8 +283,7 @@ public:
         startup.hStdOutput = write_end;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                           &process_)) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_)) {
             CloseHandle(write_end);
             write_end = nullptr;
             char line[16] = {};

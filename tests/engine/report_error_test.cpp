@@ -2,8 +2,8 @@
 
 #include "engine/output_file.h"
 #include "engine/report_error.h"
-#include "frame/component.h"
 #include "engine_fixture.h"
+#include "frame/component.h"
 #include "settings/settings.h"
 
 using namespace engine_test;

@@ -108,7 +108,7 @@ TEST(special_fields, time_span_table)
 TEST(special_fields, volume_table)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {-1234, "-12.34 dB"}, {-50, "-0.50 dB"},   {-5, "-0.05 dB"},     {0, "0.00 dB"},
+        {-1234, "-12.34 dB"},   {-50, "-0.50 dB"},      {-5, "-0.05 dB"},      {0, "0.00 dB"},
         {-10000, "-100.00 dB"}, {-10234, "-102.34 dB"}, {123456, "234.56 dB"}, {-2147483647 - 1, "-836.48 dB"},
     };
     for (const auto& c : cases) {
@@ -149,11 +149,11 @@ TEST_F(build_special_fields, playing_entries_in_order)
 
     field_entries fields = build(true, false);
 
-    EXPECT_EQ(names(fields), (std::vector<std::string>{
-                                 "is_paused", "playlist_number", "time_elapsed_seconds", "time_elapsed",
-                                 "time_total_seconds", "time_total", "time_remaining_seconds", "time_remaining",
-                                 "playlist_total", "system_time", "system_date", "playback_order_state",
-                                 "stop_after_current_state", "volume", "volume_raw"}));
+    EXPECT_EQ(names(fields),
+              (std::vector<std::string>{"is_paused", "playlist_number", "time_elapsed_seconds", "time_elapsed",
+                                        "time_total_seconds", "time_total", "time_remaining_seconds", "time_remaining",
+                                        "playlist_total", "system_time", "system_date", "playback_order_state",
+                                        "stop_after_current_state", "volume", "volume_raw"}));
     EXPECT_EQ(value_of(fields, "is_paused"), "1");
     EXPECT_EQ(value_of(fields, "playlist_number"), "3");
     EXPECT_EQ(value_of(fields, "time_elapsed_seconds"), "61");
@@ -198,8 +198,7 @@ TEST_F(build_special_fields, times_by_track_state)
         {"past the end", true, true, 100, 102.5, 14, "102", "100", "1:40", "-2", "0:00"},
         {"59.9 seconds", true, true, 60, 59.9, 14, "59", "60", "1:00", "0", "0:00"},
         {"-0.5 truncates to 0", true, true, 10, -0.5, 14, "0", "10", "0:10", "10", "0:10"},
-        {"a week long", true, true, 604800 + 3661, 0, 14, "0", "608461", "1wk 0d 1:01:01", "608461",
-         "1wk 0d 1:01:01"},
+        {"a week long", true, true, 604800 + 3661, 0, 14, "0", "608461", "1wk 0d 1:01:01", "608461", "1wk 0d 1:01:01"},
         // Beyond the 64-bit range the seconds stop at the largest value (weeks then wrap at 32 bits).
         {"length past the 64-bit range", true, true, 1e300, 0, 14, "0", "9223372036854775807",
          "3150551671wk 3d 15:30:07", "9223372036854775807", "3150551671wk 3d 15:30:07"},
@@ -227,9 +226,9 @@ TEST_F(build_special_fields, stopped_state_has_the_stop_reason_and_the_common_en
 {
     scribbet::last_stop_reason = 3;
     field_entries fields = build(false, true);
-    EXPECT_EQ(names(fields), (std::vector<std::string>{"stop_reason", "playlist_total", "system_time", "system_date",
-                                                        "playback_order_state", "stop_after_current_state", "volume",
-                                                        "volume_raw"}));
+    EXPECT_EQ(names(fields),
+              (std::vector<std::string>{"stop_reason", "playlist_total", "system_time", "system_date",
+                                        "playback_order_state", "stop_after_current_state", "volume", "volume_raw"}));
     EXPECT_EQ(value_of(fields, "stop_reason"), "3");
 }
 
@@ -247,10 +246,10 @@ TEST_F(build_special_fields, missing_host_services_and_settings_give_zeros)
 {
     host.offer = {false, false, false, false, false};
     field_entries fields = build(true, true);
-    EXPECT_EQ(names(fields), (std::vector<std::string>{"playlist_number", "time_elapsed_seconds", "time_elapsed",
-                                                        "stop_reason", "playlist_total", "system_time", "system_date",
-                                                        "playback_order_state", "stop_after_current_state", "volume",
-                                                        "volume_raw"}));
+    EXPECT_EQ(names(fields),
+              (std::vector<std::string>{"playlist_number", "time_elapsed_seconds", "time_elapsed", "stop_reason",
+                                        "playlist_total", "system_time", "system_date", "playback_order_state",
+                                        "stop_after_current_state", "volume", "volume_raw"}));
     EXPECT_EQ(value_of(fields, "playlist_number"), "0");
     EXPECT_EQ(value_of(fields, "playback_order_state"), "");
     EXPECT_EQ(value_of(fields, "stop_after_current_state"), "0");
