@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/titleformat/titleformat.h"
+#include "titleformat/titleformat.h"
 
 namespace {
 

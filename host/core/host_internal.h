@@ -231,6 +231,10 @@ struct host_state {
     void add_console(log_entry entry);
 };
 
+struct host_app::impl : host_state {
+    using host_state::host_state;
+};
+
 // The host's own text object, handed to the component's operations to be filled.
 class host_text_object final : public tessaphon::text_buffer {
 public:
@@ -242,6 +246,15 @@ public:
 
     std::string text;
 };
+
+// The component's file name without folder and extension ("scribbet"), which names its settings
+// file in the profile.
+std::string module_stem(const std::string& path);
+// Reads the stored block from the profile's settings file, when there is a profile.
+void read_profile_settings(host_state& state);
+// Writes the stored block to the profile's settings file (beside it first, then renamed over it).
+// True when there is no profile; false, with the reason on stderr, when it could not be written.
+bool write_profile_settings(host_state& state);
 
 // Makes the host services and the callback of `state`.
 void make_host_services(host_state& state);

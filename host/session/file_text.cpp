@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "titleformat/utf8.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -19,33 +21,14 @@ constexpr char16_t cp1252_high[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void put_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string from_ansi(std::string_view bytes)
 {
     std::string out;
     for (unsigned char b : bytes) {
         if (b >= 0x80 && b < 0xA0)
-            put_utf8(out, cp1252_high[b - 0x80]);
+            append_utf8(out, cp1252_high[b - 0x80]);
         else
-            put_utf8(out, b);
+            append_utf8(out, b);
     }
     return out;
 }
@@ -63,15 +46,15 @@ std::string from_utf16le(std::string_view bytes)
         if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
             char16_t low = unit(i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                put_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+                append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        put_utf8(out, (u >= 0xD800 && u < 0xE000) ? replacement : char32_t(u));
+        append_utf8(out, (u >= 0xD800 && u < 0xE000) ? replacement : char32_t(u));
     }
     if (i < bytes.size())
-        put_utf8(out, replacement); // an odd last byte
+        append_utf8(out, replacement); // an odd last byte
     return out;
 }
 
@@ -88,7 +71,7 @@ std::string checked_utf8(std::string_view bytes)
         }
         std::size_t need = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 0;
         if (need == 0 || i + need >= bytes.size()) {
-            put_utf8(out, replacement);
+            append_utf8(out, replacement);
             ++i;
             continue;
         }
@@ -104,7 +87,7 @@ std::string checked_utf8(std::string_view bytes)
         }
         static constexpr char32_t lowest[] = {0, 0x80, 0x800, 0x10000};
         if (!good || c < lowest[need] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            put_utf8(out, replacement);
+            append_utf8(out, replacement);
             ++i;
             continue;
         }

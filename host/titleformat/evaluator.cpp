@@ -1,7 +1,7 @@
-#include "host/titleformat/evaluator.h"
+#include "titleformat/evaluator.h"
 
-#include "host/titleformat/functions.h"
-#include "host/titleformat/text_ops.h"
+#include "titleformat/functions.h"
+#include "titleformat/text_ops.h"
 
 namespace tessaphon_host::titleformat::detail {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Evaluation of a parsed script over the caller's fields, within the output and work bounds.
-#include "host/titleformat/script_tree.h"
-#include "host/titleformat/titleformat.h"
+#include "titleformat/script_tree.h"
+#include "titleformat/titleformat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
-#include "host/titleformat/functions.h"
+#include "titleformat/functions.h"
 
-#include "host/titleformat/text_ops.h"
+#include "titleformat/text_ops.h"
+#include "titleformat/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -349,7 +350,7 @@ piece fn_char(evaluator& ev, const args_t& args)
     int64_t cp = number_of(ev, args[0]);
     piece result;
     if (cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
-        append_code_point(result.text, static_cast<std::uint32_t>(cp));
+        append_utf8(result.text, static_cast<char32_t>(cp));
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The table of script functions ($if, $left, ...).
-#include "host/titleformat/evaluator.h"
+#include "titleformat/evaluator.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "host/titleformat/functions.h"
-#include "host/titleformat/script_tree.h"
-#include "host/titleformat/titleformat.h"
+#include "titleformat/functions.h"
+#include "titleformat/script_tree.h"
+#include "titleformat/titleformat.h"
 
 namespace tessaphon_host::titleformat::detail {
 namespace {

@@ -17,8 +17,6 @@ std::size_t offset_of_char(std::string_view text, std::size_t n);
 // Longest prefix of at most `bytes` bytes that ends on a character boundary.
 std::size_t prefix_fitting(std::string_view text, std::size_t bytes);
 
-void append_code_point(std::string& out, std::uint32_t cp);
-
 // Case mapping covers ASCII and Latin-1, the letters of the player's usual ANSI code page.
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);

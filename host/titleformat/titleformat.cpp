@@ -1,8 +1,8 @@
-#include "host/titleformat/titleformat.h"
+#include "titleformat/titleformat.h"
 
-#include "host/titleformat/evaluator.h"
-#include "host/titleformat/script_tree.h"
-#include "host/titleformat/text_ops.h"
+#include "titleformat/evaluator.h"
+#include "titleformat/script_tree.h"
+#include "titleformat/text_ops.h"
 
 namespace tessaphon_host::titleformat {
 namespace {

@@ -52,12 +52,6 @@ std::string utf8_path(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-bytes read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void write_file(const std::filesystem::path& path, const bytes& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

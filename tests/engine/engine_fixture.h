@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "test_support.h"
 
 namespace engine_test {
 
@@ -19,7 +20,7 @@ std::string hex(const bytes& data);
 
 // UTF-8 form of a path, as the component's settings hold it.
 std::string utf8_path(const std::filesystem::path& path);
-bytes read_file(const std::filesystem::path& path);
+using test_support::file_bytes;
 void write_file(const std::filesystem::path& path, const bytes& data);
 
 // Runs the message loop (Windows) or moves the virtual clock (natively) on by `ms`.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using tessaphon_host::host_app;
+using test_support::file_text;
 
 namespace {
 
@@ -52,12 +54,6 @@ std::string utf8(const fs::path& p)
 {
     auto s = p.u8string();
     return std::string(s.begin(), s.end());
-}
-
-std::string file_text(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> split(const std::string& text, char separator)

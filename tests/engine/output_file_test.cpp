@@ -12,6 +12,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "child_process.h"
 #endif
 
 using namespace engine_test;
@@ -102,7 +104,7 @@ TEST_F(output_file, append_continues_the_file_in_its_own_encoding)
 
         scribbet::write_output_file(1);
 
-        EXPECT_EQ(hex(read_file(output())), hex(c.after));
+        EXPECT_EQ(hex(file_bytes(output())), hex(c.after));
         EXPECT_EQ(error_codes(), c.encoding_error ? std::vector<std::int32_t>{4} : std::vector<std::int32_t>{});
         EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
         EXPECT_EQ(st::last_file_written.get(), utf8_path(output()));
@@ -115,7 +117,7 @@ TEST_F(output_file, append_twice_puts_the_separator_between_entries)
     scribbet::write_output_file(1);
     // Stored settings may hold any append value: every one but 0 appends.
     scribbet::write_output_file(-7);
-    EXPECT_EQ(hex(read_file(output())), hex(cat({mark_utf16, text_utf16, crlf_utf16, text_utf16})));
+    EXPECT_EQ(hex(file_bytes(output())), hex(cat({mark_utf16, text_utf16, crlf_utf16, text_utf16})));
     EXPECT_TRUE(host.console.lines.empty());
 }
 
@@ -150,7 +152,7 @@ TEST_F(output_file, overwrite_replaces_the_file_with_mark_and_text)
 
         scribbet::write_output_file(0);
 
-        EXPECT_EQ(hex(read_file(output())), hex(c.after));
+        EXPECT_EQ(hex(file_bytes(output())), hex(c.after));
         EXPECT_STREQ(scribbet::last_written_text.get_text(), c.text);
         EXPECT_TRUE(host.console.lines.empty());
     }
@@ -197,7 +199,7 @@ TEST_F(output_file, non_ascii_path_opens_through_utf16)
     scribbet::write_output_file(0);
     scribbet::write_output_file(1);
 
-    EXPECT_EQ(hex(read_file(path)), hex(cat({mark_utf8, text_utf8, crlf, text_utf8})));
+    EXPECT_EQ(hex(file_bytes(path)), hex(cat({mark_utf8, text_utf8, crlf, text_utf8})));
     EXPECT_EQ(st::last_file_written.get(), utf8_path(path));
     EXPECT_TRUE(host.console.lines.empty());
 }
@@ -210,7 +212,7 @@ TEST_F(output_file, ansi_file_names_when_the_window_library_is_not_unicode)
 
     scribbet::write_output_file(0);
 
-    EXPECT_EQ(hex(read_file(path)), hex(text_ansi));
+    EXPECT_EQ(hex(file_bytes(path)), hex(text_ansi));
     EXPECT_TRUE(host.console.lines.empty());
 }
 
@@ -220,7 +222,7 @@ TEST_F(output_file, clearing_leaves_only_the_mark_and_an_empty_record)
     scribbet::write_output_file(0);
     scribbet::output_text.set("", scribbet::no_limit);
     scribbet::write_output_file(0);
-    EXPECT_EQ(hex(read_file(output())), hex(mark_utf16));
+    EXPECT_EQ(hex(file_bytes(output())), hex(mark_utf16));
     EXPECT_EQ(scribbet::last_written_text.length(), 0u);
 }
 
@@ -258,59 +260,11 @@ TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
     scribbet::refresh_output(1);
     use_output(output());
     scribbet::refresh_output(1);
-    EXPECT_EQ(hex(read_file(output())), hex(to_bytes("Stopped.")));
+    EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("Stopped.")));
 }
 
 #ifdef _WIN32
-// Another process holding the file (tests/engine/file_holder.cpp), ended when this goes.
-class held_file {
-public:
-    held_file(const fs::path& path, const wchar_t* how)
-    {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        fs::path holder = fs::path(self).parent_path() / "file_holder.exe";
-        std::wstring command = L"\"" + holder.wstring() + L"\" \"" + path.wstring() + L"\" " + how;
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE read_end = nullptr;
-        HANDLE write_end = nullptr;
-        if (!CreatePipe(&read_end, &write_end, &inherit, 0))
-            return;
-        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = write_end;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process_)) {
-            CloseHandle(write_end);
-            write_end = nullptr;
-            char line[16] = {};
-            DWORD got = 0;
-            ready_ = ReadFile(read_end, line, 5, &got, nullptr) && got == 5 && std::string(line, 5) == "ready";
-        }
-        if (write_end != nullptr)
-            CloseHandle(write_end);
-        CloseHandle(read_end);
-    }
-    ~held_file()
-    {
-        if (process_.hProcess == nullptr)
-            return;
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 10000);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    held_file(const held_file&) = delete;
-    held_file& operator=(const held_file&) = delete;
-    bool ready() const { return ready_; }
-
-private:
-    PROCESS_INFORMATION process_{};
-    bool ready_ = false;
-};
+using test_support::file_held_elsewhere;
 
 TEST_F(output_file, file_held_without_sharing_is_reported_and_not_recorded)
 {
@@ -321,14 +275,14 @@ TEST_F(output_file, file_held_without_sharing_is_reported_and_not_recorded)
         scribbet::last_written_text.set("earlier", scribbet::no_limit);
         st::last_file_written.set_value("earlier.txt");
         {
-            held_file holder(output(), L"exclusive");
-            ASSERT_TRUE(holder.ready());
+            file_held_elsewhere holder(output(), L"exclusive");
+            ASSERT_TRUE(holder.held());
             scribbet::write_output_file(mode);
         }
         EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
         EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
         EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-        EXPECT_EQ(hex(read_file(output())), hex(to_bytes("kept")));
+        EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("kept")));
     }
 }
 
@@ -337,12 +291,12 @@ TEST_F(output_file, file_that_cannot_be_read_but_can_be_appended_counts_as_new)
     write_file(output(), bytes{0x41});
     st::file_format.set_value(1);
     {
-        held_file holder(output(), L"write-share");
-        ASSERT_TRUE(holder.ready());
+        file_held_elsewhere holder(output(), L"write-share");
+        ASSERT_TRUE(holder.held());
         scribbet::write_output_file(1);
     }
     // The configured mark goes at the end again, without a separator.
-    EXPECT_EQ(hex(read_file(output())), hex(cat({{0x41}, mark_utf8, text_utf8})));
+    EXPECT_EQ(hex(file_bytes(output())), hex(cat({{0x41}, mark_utf8, text_utf8})));
     EXPECT_TRUE(host.console.lines.empty());
 }
 

@@ -69,7 +69,7 @@ public:
     // What the file holds: the writes so far, separated by "|".
     std::string written() const
     {
-        bytes b = read_file(output());
+        bytes b = file_bytes(output());
         return std::string(b.begin(), b.end());
     }
 
@@ -321,7 +321,7 @@ TEST_F(update_cycle, change_check_writes_an_empty_text_when_nothing_was_written_
     st::use_titleformat.set_value(0);
     st::stopped_string.set_value("");
     scribbet::refresh_output(1);
-    EXPECT_EQ(hex(read_file(output())), "EF BB BF");
+    EXPECT_EQ(hex(file_bytes(output())), "EF BB BF");
 }
 
 TEST_F(update_cycle, without_host_services_nothing_breaks)

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../loader/test_support.h"
 #include "core/host_app.h"
 #include "frame/guids.h"
 #include "frame/host_services.h"
+#include "test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../loader/test_support.h"
+#include "test_support.h"
 #include "utf8api_options.h"
 
 namespace {

@@ -19,10 +19,13 @@
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
 #include "settings/settings.h"
+#include "test_support.h"
 #include "utf8api_options.h"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "child_process.h"
 #else
 #include <unistd.h>
 #endif
@@ -49,8 +52,7 @@ std::optional<bytes> contents(const fs::path& p)
     std::error_code ec;
     if (!fs::is_regular_file(p, ec))
         return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test_support::file_bytes(p);
 }
 
 void put(const fs::path& p, const bytes& data)
@@ -125,73 +127,6 @@ void remove_folder(const fs::path& folder)
 #endif
 }
 
-#ifdef _WIN32
-// Another process holding the file with no sharing (hold_file.exe beside this program) until this
-// object goes.
-class holder {
-public:
-    explicit holder(const fs::path& path)
-    {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring command =
-            L"\"" + (fs::path(self).parent_path() / "hold_file.exe").wstring() + L"\" \"" + path.wstring() + L"\"";
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE out_read, out_write, in_read;
-        if (!CreatePipe(&out_read, &out_write, &inherit, 0))
-            return;
-        if (!CreatePipe(&in_read, &input_, &inherit, 0)) {
-            CloseHandle(out_read);
-            CloseHandle(out_write);
-            return;
-        }
-        SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in_read;
-        startup.hStdOutput = out_write;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                      &process_) != 0;
-        CloseHandle(out_write);
-        CloseHandle(in_read);
-        if (started) {
-            char line[8] = {};
-            DWORD got = 0;
-            held_ = ReadFile(out_read, line, 4, &got, nullptr) && got == 4 && std::string(line, 4) == "held";
-        }
-        CloseHandle(out_read);
-    }
-    ~holder() { release(); }
-    holder(const holder&) = delete;
-    holder& operator=(const holder&) = delete;
-
-    bool held() const { return held_; }
-    // Closing its input lets it go; it has closed the file once it has ended.
-    void release()
-    {
-        if (input_ != nullptr) {
-            CloseHandle(input_);
-            input_ = nullptr;
-        }
-        if (process_.hProcess != nullptr) {
-            if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
-                TerminateProcess(process_.hProcess, 1);
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
-            process_ = {};
-        }
-    }
-
-private:
-    PROCESS_INFORMATION process_{};
-    HANDLE input_ = nullptr;
-    bool held_ = false;
-};
-#endif
-
 // One way the output path can fail. `make` sets the fault up in the folder and returns the path to
 // write to (or none when this system cannot have that fault); `clear` removes it and returns the
 // path the next write goes to (the user's corrected setting, or the same path now usable).
@@ -199,7 +134,7 @@ struct fault_state {
     fs::path folder;
     fs::path path;
 #ifdef _WIN32
-    std::unique_ptr<holder> hold;
+    std::unique_ptr<test_support::file_held_elsewhere> hold;
 #endif
 };
 
@@ -275,7 +210,7 @@ std::vector<fault_case> fault_cases()
                      [](fault_state& s) -> std::optional<fs::path> {
                          s.path = s.folder / "now.txt";
                          put(s.path, kept);
-                         s.hold = std::make_unique<holder>(s.path);
+                         s.hold = std::make_unique<test_support::file_held_elsewhere>(s.path, L"exclusive");
                          if (!s.hold->held())
                              return std::nullopt;
                          return s.path;

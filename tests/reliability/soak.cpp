@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "core/host_app.h"
 #include "process_figures.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::file_bytes;
 
 namespace {
 
@@ -106,12 +109,6 @@ std::string program_folder()
     return std::string(u8.begin(), u8.end());
 }
 
-std::vector<unsigned char> file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Separators in the bytes from `from` on, in the file's encoding: one per appended entry after the
 // first.
 std::uint64_t separators_after(const std::vector<unsigned char>& file, std::size_t from, std::int32_t encoding)
@@ -132,69 +129,24 @@ std::uint64_t separators_after(const std::vector<unsigned char>& file, std::size
 // The reader process, fed through a pipe it watches: closing the pipe ends it.
 class reader {
 public:
-    explicit reader(const fs::path& file)
+    explicit reader(const fs::path& file) : child_(L"soak_reader.exe", {file.wstring()})
     {
-        std::wstring command =
-            L"\"" + (fs::u8path(program_folder()) / "soak_reader.exe").wstring() + L"\" \"" + file.wstring() + L"\"";
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE in_read, out_write;
-        CreatePipe(&in_read, &input_, &inherit, 0);
-        CreatePipe(&output_, &out_write, &inherit, 0);
-        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in_read;
-        startup.hStdOutput = out_write;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process_) != 0;
-        CloseHandle(in_read);
-        CloseHandle(out_write);
-        if (started_)
-            started_ = read_some().rfind("reading", 0) == 0;
+        started_ = child_.started() && child_.read_some().rfind("reading", 0) == 0;
     }
-    ~reader()
-    {
-        if (input_ != nullptr)
-            CloseHandle(input_);
-        if (process_.hProcess != nullptr) {
-            if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
-                TerminateProcess(process_.hProcess, 1);
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
-        }
-        CloseHandle(output_);
-    }
-    reader(const reader&) = delete;
-    reader& operator=(const reader&) = delete;
 
     bool started() const { return started_; }
     // Stops it and returns its report.
     std::string finish()
     {
-        CloseHandle(input_);
-        input_ = nullptr;
+        child_.close_input();
         std::string report;
-        for (std::string piece; !(piece = read_some()).empty();)
+        for (std::string piece; !(piece = child_.read_some()).empty();)
             report += piece;
         return report;
     }
 
 private:
-    std::string read_some()
-    {
-        char buffer[4096];
-        DWORD got = 0;
-        if (!ReadFile(output_, buffer, sizeof buffer, &got, nullptr))
-            return {};
-        return std::string(buffer, got);
-    }
-
-    PROCESS_INFORMATION process_{};
-    HANDLE input_ = nullptr;
-    HANDLE output_ = nullptr;
+    test_support::child_process child_;
     bool started_ = false;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // A field source over a fixed list, looked up case-insensitively as the host's own source does.
-#include "host/titleformat/titleformat.h"
+#include "titleformat/titleformat.h"
 
 #include <algorithm>
 #include <cctype>

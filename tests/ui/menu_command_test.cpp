@@ -9,12 +9,14 @@
 #include <string>
 
 #include "core/host_app.h"
+#include "test_support.h"
 #include "text/text_buffer.h"
 
 namespace {
 
 using scribbet::menu_command_object;
 using scribbet::single_command_list;
+using test_support::file_text;
 
 // A command of our own on the generic layer: what the layer answers must come from these two.
 class probe_command final : public single_command_list {
@@ -99,12 +101,6 @@ std::string component_path()
 #else
     return "./scribbet.so";
 #endif
-}
-
-std::string file_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Through the host, with the real component: the command writes whatever the main switch and the

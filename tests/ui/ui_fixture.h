@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "test_support.h"
 
 namespace ui_test {
 
@@ -19,7 +20,7 @@ std::string stored_text(tessaphon_host::host_app& app, const std::string& key);
 // Files, by UTF-8 path.
 std::string output_path(const std::string& name); // beside the test program; removed first
 bool file_exists(const std::string& path);
-std::vector<std::uint8_t> file_bytes(const std::string& path);
+using test_support::file_bytes;
 std::vector<std::uint8_t> bytes_of(const std::string& text);
 
 std::string utf8(const std::wstring& text);

@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "core/host_app.h"
-
-#ifdef TESSAPHON_WITH_SESSION
 #include "session/session.h"
-#endif
 
 #ifdef _WIN32
 #include <windows.h>
 
 #include "core/main_window_win32.h"
 #include "core/win32_text.h"
-#ifdef TESSAPHON_WITH_GUI
 #include "gui/host_gui.h"
-#endif
 #else
 #include <unistd.h>
 #endif
@@ -121,24 +116,17 @@ int run(const std::vector<std::string>& args)
     }
     int result = 0;
     if (!a.session.empty()) {
-#ifdef TESSAPHON_WITH_SESSION
         tessaphon_host::session_options so;
         so.show_file = a.show_file;
         so.output_dir = a.output_dir;
         result = tessaphon_host::run_session(app, a.session, so);
-#else
-        std::fprintf(stderr, "tessaphon: this build has no session runner\n");
-        result = 2;
-#endif
     } else {
         app.start();
 #ifdef _WIN32
         {
-#ifdef TESSAPHON_WITH_GUI
             // Menus and the preferences window; gone before the component is shut down.
             tessaphon_host::host_gui gui(app);
             gui.build_menus();
-#endif
             app.window().show();
             app.run_until_quit();
         }

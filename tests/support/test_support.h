@@ -1,6 +1,6 @@
 #pragma once
-// What the loader and host tests share: where the built libraries are, scratch folders, whole-file
-// reads, and a host-side text object.
+// What the test areas share: where the built libraries are, scratch folders, whole-file reads, and
+// a host-side text object.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +78,29 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file; empty when it cannot be opened.
+inline std::string file_text(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path)
+{
+    std::string s = file_text(path);
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+// The same for a path held as UTF-8 text.
+inline std::string file_text(const std::string& utf8_path)
+{
+    return file_text(std::filesystem::u8path(utf8_path));
+}
+inline std::vector<std::uint8_t> file_bytes(const std::string& utf8_path)
+{
+    return file_bytes(std::filesystem::u8path(utf8_path));
+}
+
 // The whole file, or "<missing>" when it does not exist.
 inline std::string read_file(const std::string& utf8_path)
 {
@@ -85,7 +108,7 @@ inline std::string read_file(const std::string& utf8_path)
     std::ifstream in(p, std::ios::binary);
     if (!in)
         return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return file_text(p);
 }
 
 inline std::vector<std::uint8_t> read_bytes(const std::string& utf8_path)
