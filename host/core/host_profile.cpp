@@ -125,6 +125,7 @@ void replace_record(std::vector<std::uint8_t>& block, std::string_view key, std:
         records.push_back({std::string(key), std::move(data)});
     block = make_settings_block(records);
 }
+
 } // namespace
 
 std::string module_stem(const std::string& path)
