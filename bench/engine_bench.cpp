@@ -18,7 +18,7 @@
 
 #include "alloc_count.h"
 #include "core/host_app.h"
-#include "frame/guids.h"
+#include "tessaphon/guids.h"
 #include "posix/posix_system.h"
 
 namespace fs = std::filesystem;

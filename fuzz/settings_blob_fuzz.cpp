@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/host_link.h"
+#include "tessaphon/settings_writer.h"
 #include "settings/settings_blob.h"
 
 namespace {

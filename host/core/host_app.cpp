@@ -137,9 +137,10 @@ bool host_app::load(const std::string& component_path, std::string* error)
     }
     s.trace.push_back("interface_version");
     std::int32_t version = link->interface_version();
-    if (version != 29) {
+    if (version != tessaphon::contract_version) {
         unload_module(module);
-        return fail(component_path + ": interface version " + std::to_string(version) + ", expected 29");
+        return fail(component_path + ": interface version " + std::to_string(version) + ", expected " +
+                    std::to_string(tessaphon::contract_version));
     }
     s.trace.push_back("get_services");
     std::vector<tessaphon::service_entry*> entries;

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "frame/component_services.h"
-#include "frame/guid.h"
-#include "frame/host_link.h"
-#include "frame/host_services.h"
-#include "frame/service.h"
+#include "tessaphon/component_services.h"
+#include "tessaphon/guid.h"
+#include "tessaphon/entry.h"
+#include "tessaphon/host_services.h"
+#include "tessaphon/service_entry.h"
 
 namespace tessaphon_host {
 

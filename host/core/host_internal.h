@@ -11,7 +11,7 @@
 
 #include "core/host_app.h"
 #include "core/module_loader.h"
-#include "frame/guids.h"
+#include "tessaphon/guids.h"
 
 #ifdef _WIN32
 #include "core/main_window_win32.h"

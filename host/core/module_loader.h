@@ -2,8 +2,8 @@
 // Loading a component library: LoadLibrary on Windows, dlopen elsewhere.
 #include <string>
 
-#include "frame/host_link.h"
-#include "frame/window.h"
+#include "tessaphon/entry.h"
+#include "tessaphon/window.h"
 
 namespace tessaphon_host {
 

@@ -2,7 +2,7 @@
 // Host-side options of the UTF-8 window library, for the test host and its tests: what IsUnicode
 // answers, and stand-ins for the two calls that would block a test run (the file dialog waits
 // for a person, ShellExecute opens another program).
-#include "frame/utf8api.h"
+#include "tessaphon/utf8api.h"
 
 extern "C" {
 // What IsUnicode answers (1 by default); 0 sends file names through the ANSI code page.

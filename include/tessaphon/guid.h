@@ -1,5 +1,6 @@
 #pragma once
-// Class and type identifiers as the host spells them: the standard 16-byte GUID layout.
+// Class and type identifiers as the host spells them: the standard 16-byte GUID layout, so that on
+// Windows a guid is layout-compatible with the system's GUID.
 #include <cstdint>
 #include <cstring>
 

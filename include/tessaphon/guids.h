@@ -1,6 +1,6 @@
 #pragma once
 // Every class and type identifier that crosses the boundary.
-#include "frame/guid.h"
+#include "tessaphon/guid.h"
 
 namespace tessaphon {
 

@@ -1,18 +1,20 @@
 #pragma once
 // The five-slot text table. The host, its UTF-8 window library and the component all fill texts
 // through it, so the slot order is fixed. Whoever constructs a text object destroys it; neither
-// side ever takes ownership of the other's texts. Main thread only.
+// side ever takes ownership of the other's texts, and a text lent for a call is not kept after it.
+// Main thread only.
 #include <cstdint>
 
 namespace tessaphon {
 
 class text_buffer {
 public:
-    // Zero-terminated UTF-8 text, never null; valid until the next changing call.
+    // Caller: whoever was lent the text. Zero-terminated UTF-8, never null, owned by the text and
+    // valid until its next changing call.
     virtual const char* get_text() = 0;
-    // Adds the source up to its zero or `limit` bytes (all ones: no limit).
+    // Adds the source up to its zero or `limit` bytes (all ones: no limit); the source is copied.
     virtual void append(const char* text, std::uint32_t limit) = 0;
-    // Replaces the content with the source up to its zero or `limit` bytes.
+    // Replaces the content with a copy of the source up to its zero or `limit` bytes.
     virtual void set(const char* text, std::uint32_t limit) = 0;
     // Shortens to `length` bytes; a length at or past the end changes nothing.
     virtual void truncate(std::uint32_t length) = 0;
@@ -26,6 +28,7 @@ protected:
 // The host's own text objects have the same table.
 using host_text = text_buffer;
 
+// A limit of all ones: up to the terminating zero.
 constexpr std::uint32_t no_limit = 0xFFFFFFFFu;
 
 } // namespace tessaphon

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/report_error.h"
-#include "frame/utf8api.h"
-#include "platform/platform.h"
+#include "tessaphon/utf8api.h"
+#include "platform.h"
 #include "settings/settings.h"
 #include "text/conversions.h"
 

@@ -1,7 +1,7 @@
 #include "engine/report_error.h"
 
 #include "engine/output_file.h"
-#include "frame/component.h"
+#include "frame/host_connection.h"
 #include "frame/host_lookup.h"
 #include "settings/settings.h"
 #include "text/format_message.h"

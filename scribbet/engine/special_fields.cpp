@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frame/host_lookup.h"
-#include "platform/platform.h"
+#include "platform.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {

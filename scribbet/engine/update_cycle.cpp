@@ -6,7 +6,7 @@
 #include "engine/output_file.h"
 #include "engine/report_error.h"
 #include "engine/special_fields.h"
-#include "frame/guids.h"
+#include "tessaphon/guids.h"
 #include "frame/host_lookup.h"
 #include "settings/settings.h"
 

@@ -1,6 +1,6 @@
 #include "frame/component_info.h"
 
-#include "frame/component.h"
+#include "frame/host_connection.h"
 
 namespace scribbet {
 

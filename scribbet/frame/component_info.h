@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/component_services.h"
+#include "tessaphon/component_info.h"
 #include "frame/registry.h"
 
 namespace scribbet {

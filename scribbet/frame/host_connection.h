@@ -1,8 +1,10 @@
 #pragma once
-// What the export hands the component: the host's callback object and the module instance, and
-// the module name the host sets later. Main thread only.
-#include "frame/host_link.h"
-#include "frame/service.h"
+// The component's connection to its host: the callback object and module instance the export
+// receives, the module name the host sets later, and the host_link table handed back. Main
+// thread only.
+#include "tessaphon/host_callback.h"
+#include "tessaphon/host_link.h"
+#include "tessaphon/window.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
@@ -13,8 +15,10 @@ tessaphon::instance module_instance();
 const char* module_name();
 // The host's main window, or none without a host.
 tessaphon::window main_window();
+// Kept until unload; the export calls this before anything else.
+void connect_host(tessaphon::host_callback* callback, tessaphon::instance module);
 
-// The host_link table and the module names, defined with the other statics.
+// The host_link table, defined with the other statics.
 class link_table final : public tessaphon::host_link {
 public:
     std::int32_t interface_version() noexcept override;
@@ -28,6 +32,5 @@ public:
 
 extern link_table host_link_table;
 extern heap_text module_name_copy;
-extern heap_text module_first_name;
 
 } // namespace scribbet

@@ -1,6 +1,6 @@
 #include "frame/host_lookup.h"
 
-#include "frame/component.h"
+#include "frame/host_connection.h"
 #include "text/conversions.h"
 
 namespace scribbet {

@@ -3,8 +3,8 @@
 // kept; everything else is found for each use and released by the caller.
 #include <cstdint>
 
-#include "frame/guids.h"
-#include "frame/host_services.h"
+#include "tessaphon/guids.h"
+#include "tessaphon/host_services.h"
 
 namespace scribbet {
 

@@ -3,7 +3,7 @@
 // (int32 N, N key bytes, int32 D, D data bytes), little-endian, no header.
 #include <cstdint>
 
-#include "frame/host_link.h"
+#include "tessaphon/settings_writer.h"
 
 namespace scribbet {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "text/mem_block.h"
-#include "text/text_interface.h"
+#include "tessaphon/text_buffer.h"
 
 namespace scribbet {
 

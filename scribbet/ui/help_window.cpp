@@ -3,9 +3,9 @@
 // dialog trackers while it exists, so that the host's message loop gives it keyboard navigation.
 #include "ui/help_window.h"
 
-#include "frame/component.h"
+#include "frame/host_connection.h"
 #include "frame/host_lookup.h"
-#include "frame/utf8api.h"
+#include "tessaphon/utf8api.h"
 #include "ui/resource.h"
 
 namespace scribbet {

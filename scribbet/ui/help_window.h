@@ -2,7 +2,7 @@
 // The help window, and the one way the component creates its dialogs. Main thread only.
 #include <cstdint>
 
-#include "frame/window.h"
+#include "tessaphon/window.h"
 
 namespace scribbet {
 

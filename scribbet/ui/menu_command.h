@@ -1,6 +1,6 @@
 #pragma once
 // The host menu command "Scribbet/Write text file now". Called by the host on its main thread.
-#include "frame/component_services.h"
+#include "tessaphon/menu_command.h"
 #include "frame/registry.h"
 
 namespace scribbet {

@@ -14,8 +14,8 @@
 
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
-#include "frame/utf8api.h"
-#include "platform/platform.h"
+#include "tessaphon/utf8api.h"
+#include "platform.h"
 #include "settings/settings.h"
 #include "text/text_buffer.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/component_services.h"
+#include "tessaphon/prefs_page.h"
 #include "frame/registry.h"
 
 namespace scribbet {

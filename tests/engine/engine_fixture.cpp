@@ -9,7 +9,7 @@
 #include "engine/output_file.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
-#include "frame/component.h"
+#include "frame/host_connection.h"
 #include "frame/host_lookup.h"
 #include "settings/settings.h"
 #include "settings/settings_blob.h"

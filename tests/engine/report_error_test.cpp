@@ -3,7 +3,7 @@
 #include "engine/output_file.h"
 #include "engine/report_error.h"
 #include "engine_fixture.h"
-#include "frame/component.h"
+#include "frame/host_connection.h"
 #include "settings/settings.h"
 
 using namespace engine_test;

@@ -10,7 +10,7 @@
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
-#include "frame/guids.h"
+#include "tessaphon/guids.h"
 #include "frame/registry.h"
 #include "settings/settings.h"
 #include "settings/settings_blob.h"

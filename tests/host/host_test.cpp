@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/host_app.h"
-#include "frame/guids.h"
-#include "frame/host_services.h"
+#include "tessaphon/guids.h"
+#include "tessaphon/host_services.h"
 #include "test_support.h"
 
 namespace {

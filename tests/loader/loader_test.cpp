@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/guids.h"
-#include "frame/host_link.h"
-#include "frame/host_services.h"
-#include "frame/service.h"
+#include "tessaphon/guids.h"
+#include "tessaphon/entry.h"
+#include "tessaphon/host_services.h"
+#include "tessaphon/service_entry.h"
 #include "test_support.h"
 
 #ifdef _WIN32

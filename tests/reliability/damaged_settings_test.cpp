@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_link.h"
+#include "tessaphon/settings_writer.h"
 #include "process_figures.h"
 #include "settings/settings.h"
 #include "settings/settings_blob.h"

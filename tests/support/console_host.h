@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/guids.h"
-#include "frame/host_services.h"
-#include "frame/service.h"
+#include "tessaphon/guids.h"
+#include "tessaphon/host_services.h"
+#include "tessaphon/service_entry.h"
 
 namespace reliability {
 

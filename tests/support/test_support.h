@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/text_interface.h"
+#include "tessaphon/text_buffer.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,13 +1,7 @@
-// The export and the host_link table.
-#include "frame/component.h"
+#include "frame/host_connection.h"
+
 #include "frame/registry.h"
 #include "settings/settings_blob.h"
-
-#ifdef _WIN32
-#define COMPONENT_EXPORT __declspec(dllexport)
-#else
-#define COMPONENT_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace scribbet {
 
@@ -34,9 +28,15 @@ tessaphon::window main_window()
     return host_callback_ptr != nullptr ? host_callback_ptr->get_main_window() : nullptr;
 }
 
+void connect_host(tessaphon::host_callback* callback, tessaphon::instance module)
+{
+    host_callback_ptr = callback;
+    module_instance_handle = module;
+}
+
 std::int32_t link_table::interface_version() noexcept
 {
-    return 29;
+    return tessaphon::contract_version;
 }
 
 tessaphon::service_entry* link_table::get_services() noexcept
@@ -70,11 +70,3 @@ void link_table::set_module_names(const char* first, const char* second) noexcep
 void link_table::set_host_flag(bool) noexcept {}
 
 } // namespace scribbet
-
-extern "C" COMPONENT_EXPORT tessaphon::host_link* tessaphon_get_interface(tessaphon::host_callback* callback,
-                                                                          tessaphon::instance module)
-{
-    scribbet::host_callback_ptr = callback;
-    scribbet::module_instance_handle = module;
-    return &scribbet::host_link_table;
-}

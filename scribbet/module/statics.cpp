@@ -4,9 +4,9 @@
 #include "engine/output_file.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
-#include "frame/component.h"
+#include "frame/host_connection.h"
 #include "frame/component_info.h"
-#include "frame/guids.h"
+#include "tessaphon/guids.h"
 #include "frame/registry.h"
 #include "settings/settings.h"
 #include "ui/menu_command.h"
@@ -82,7 +82,6 @@ static_service<startup_shutdown_object> startup_shutdown_service{tessaphon::star
 static_service<playback_events_object> playback_events_service{tessaphon::playback_events_class};
 
 link_table host_link_table;
-heap_text module_first_name;
 heap_text module_name_copy;
 
 } // namespace scribbet

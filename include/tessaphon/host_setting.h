@@ -1,0 +1,68 @@
+#pragma once
+// One of the host's own settings, and the watch the component hands it.
+#include <cstdint>
+
+#include "tessaphon/guid.h"
+#include "tessaphon/service_object.h"
+#include "tessaphon/text_buffer.h"
+
+namespace tessaphon {
+
+// The two host settings the component follows, by name (compared case-insensitively).
+constexpr const char* flow_control_setting_name = "CORE/Playback flow control";
+constexpr const char* stop_after_current_setting_name = "CORE/Stop after current";
+
+// Owned by the component and handed to a host setting's watch(); the host keeps the pointer, but
+// not ownership, until unwatch().
+class setting_watch {
+public:
+    // Caller: the host, on its main thread, after every change of the watched value.
+    virtual void on_change(void* ignored) = 0;
+
+protected:
+    ~setting_watch() = default;
+};
+
+// An instance of host_setting_class. Text and integer kinds share the table up to slot 12; slot 13
+// reads the value in the kind's own way, so callers check type() before calling it. Every slot is
+// called by the component on the host's main thread.
+class host_setting : public service_object {
+public:
+    // The setting's name, owned by the host.
+    virtual const char* name() = 0;
+    virtual bool is_available() = 0;
+    virtual void reserved6() = 0;
+    virtual void reserved7() = 0;
+    virtual void reserved8() = 0;
+    // Fills `out` (the caller's) with the kind's GUID and returns it.
+    virtual const guid* type(guid* out) = 0;
+    // Registers the watch until unwatch(); the host does not own it.
+    virtual void watch(setting_watch* watcher, bool flag) = 0;
+    // Forgets the watch; the host calls it no more.
+    virtual void unwatch(setting_watch* watcher) = 0;
+    virtual void reserved12() = 0;
+
+protected:
+    ~host_setting() = default;
+};
+
+// A setting of host_setting_text_type.
+class host_setting_text : public host_setting {
+public:
+    // Sets `out`, which stays the caller's, to the value.
+    virtual void get_text(text_buffer* out) = 0;
+
+protected:
+    ~host_setting_text() = default;
+};
+
+// A setting of host_setting_int_type.
+class host_setting_int : public host_setting {
+public:
+    virtual std::int32_t get_int() = 0;
+
+protected:
+    ~host_setting_int() = default;
+};
+
+} // namespace tessaphon

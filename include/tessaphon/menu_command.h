@@ -1,0 +1,35 @@
+#pragma once
+// Commands the component adds to the host's menus.
+#include <cstdint>
+
+#include "tessaphon/service_object.h"
+#include "tessaphon/text_buffer.h"
+
+namespace tessaphon {
+
+// Registered under menu_command_class; the object lives from library load to unload. Every slot
+// is called by the host on its main thread; the unnamed pointer arguments are not read.
+class menu_command : public service_object {
+public:
+    virtual std::int32_t reserved4(std::int32_t unused) = 0;
+    virtual std::int32_t reserved5() = 0;
+    virtual std::int32_t command_count() = 0;
+    // "Submenu/Command" for a valid index, else null. Static text, owned by the component.
+    virtual const char* command_path_at(std::int32_t index) = 0;
+    // Sets `out` (the host's) to the command's path; false, with `out` untouched, when there is none.
+    virtual bool copy_command_path(std::int32_t index, void* unused1, text_buffer* out, void* unused2) = 0;
+    // Runs the command at `index`.
+    virtual void run_command(std::int32_t index, void* unused1, void* unused2) = 0;
+    virtual bool command_flag(std::int32_t index, void* unused1, void* unused2) = 0;
+    virtual void run_command_at(std::int32_t index) = 0;
+    virtual bool command_flag_at(std::int32_t index) = 0;
+    // The same questions for a component with a single command.
+    virtual bool single_command_flag() = 0;
+    virtual const char* single_command_path() = 0;
+    virtual void run_single_command() = 0;
+
+protected:
+    ~menu_command() = default;
+};
+
+} // namespace tessaphon

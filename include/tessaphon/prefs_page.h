@@ -1,0 +1,23 @@
+#pragma once
+// The component's page in the host's preferences window.
+#include "tessaphon/service_object.h"
+#include "tessaphon/window.h"
+
+namespace tessaphon {
+
+// Registered under prefs_page_class; the object lives from library load to unload. Every slot is
+// called by the host on its main thread.
+class prefs_page : public service_object {
+public:
+    // Creates the page as a child of `parent`, initialised but hidden; null on failure. The page
+    // belongs to `parent` and is destroyed with it.
+    virtual window create_page(window parent) = 0;
+    // Static texts, owned by the component.
+    virtual const char* page_name() = 0;
+    virtual const char* parent_page_name() = 0;
+
+protected:
+    ~prefs_page() = default;
+};
+
+} // namespace tessaphon

@@ -1,0 +1,25 @@
+#pragma once
+// A track location (path and subsong) that the component implements for the title formatter.
+#include <cstdint>
+
+namespace tessaphon {
+
+// Owned by the component (its locations live on its stack) and lent to handle_for() for that
+// call only; the formatter calls its slots during the call, on the host's main thread.
+class track_location {
+public:
+    // Caller: the host. The path, owned by the location.
+    virtual const char* get_path() = 0;
+    // Caller: the host. The location copies the path.
+    virtual void set_path(const char* path) = 0;
+    virtual std::int32_t get_subsong() = 0;
+    virtual void set_subsong(std::int32_t subsong) = 0;
+    // Caller: the host, when done with the location. The component's locations are never freed
+    // through this.
+    virtual void destroy() = 0;
+
+protected:
+    ~track_location() = default;
+};
+
+} // namespace tessaphon
