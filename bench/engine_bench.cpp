@@ -18,8 +18,8 @@
 
 #include "alloc_count.h"
 #include "core/host_app.h"
-#include "tessaphon/guids.h"
 #include "posix/posix_system.h"
+#include "tessaphon/guids.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tessaphon/settings_writer.h"
 #include "settings/settings_blob.h"
+#include "tessaphon/settings_writer.h"
 
 namespace {
 

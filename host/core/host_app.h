@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tessaphon/component_services.h"
-#include "tessaphon/guid.h"
 #include "tessaphon/entry.h"
+#include "tessaphon/guid.h"
 #include "tessaphon/host_services.h"
 #include "tessaphon/service_entry.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/report_error.h"
-#include "tessaphon/utf8api.h"
 #include "platform.h"
 #include "settings/settings.h"
+#include "tessaphon/utf8api.h"
 #include "text/conversions.h"
 
 namespace scribbet {

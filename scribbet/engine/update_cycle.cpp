@@ -6,9 +6,9 @@
 #include "engine/output_file.h"
 #include "engine/report_error.h"
 #include "engine/special_fields.h"
-#include "tessaphon/guids.h"
 #include "frame/host_lookup.h"
 #include "settings/settings.h"
+#include "tessaphon/guids.h"
 
 namespace scribbet {
 

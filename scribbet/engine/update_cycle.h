@@ -2,12 +2,12 @@
 // When the file is written and with which text: events, the two host-setting watches, the timer.
 #include <cstdint>
 
+#include "frame/registry.h"
+#include "platform.h"
+#include "tessaphon/guid.h"
 #include "tessaphon/host_setting.h"
 #include "tessaphon/playback_events.h"
 #include "tessaphon/start_stop_service.h"
-#include "tessaphon/guid.h"
-#include "frame/registry.h"
-#include "platform.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {

@@ -1,6 +1,6 @@
 #pragma once
-#include "tessaphon/component_info.h"
 #include "frame/registry.h"
+#include "tessaphon/component_info.h"
 
 namespace scribbet {
 

@@ -3,8 +3,8 @@
 // the registry entries that hand them to the host.
 #include <cstdint>
 
-#include "tessaphon/service_entry.h"
 #include "platform.h"
+#include "tessaphon/service_entry.h"
 
 namespace scribbet {
 

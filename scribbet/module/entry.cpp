@@ -1,6 +1,6 @@
 // The component's one export.
-#include "frame/host_connection.h"
 #include "tessaphon/entry.h"
+#include "frame/host_connection.h"
 
 #ifdef _WIN32
 #define COMPONENT_EXPORT __declspec(dllexport)

@@ -4,11 +4,11 @@
 #include "engine/output_file.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
-#include "frame/host_connection.h"
 #include "frame/component_info.h"
-#include "tessaphon/guids.h"
+#include "frame/host_connection.h"
 #include "frame/registry.h"
 #include "settings/settings.h"
+#include "tessaphon/guids.h"
 #include "ui/menu_command.h"
 #include "ui/prefs_page.h"
 

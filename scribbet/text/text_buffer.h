@@ -2,8 +2,8 @@
 // The component's zero-terminated, growable UTF-8 text, and the one-pointer owned copy.
 #include <cstdint>
 
-#include "text/mem_block.h"
 #include "tessaphon/text_buffer.h"
+#include "text/mem_block.h"
 
 namespace scribbet {
 

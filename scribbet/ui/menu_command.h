@@ -1,7 +1,7 @@
 #pragma once
 // The host menu command "Scribbet/Write text file now". Called by the host on its main thread.
-#include "tessaphon/menu_command.h"
 #include "frame/registry.h"
+#include "tessaphon/menu_command.h"
 
 namespace scribbet {
 

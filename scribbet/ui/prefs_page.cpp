@@ -14,9 +14,9 @@
 
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
-#include "tessaphon/utf8api.h"
 #include "platform.h"
 #include "settings/settings.h"
+#include "tessaphon/utf8api.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {

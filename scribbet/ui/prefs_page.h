@@ -1,6 +1,6 @@
 #pragma once
-#include "tessaphon/prefs_page.h"
 #include "frame/registry.h"
+#include "tessaphon/prefs_page.h"
 
 namespace scribbet {
 

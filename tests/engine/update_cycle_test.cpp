@@ -10,10 +10,10 @@
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
-#include "tessaphon/guids.h"
 #include "frame/registry.h"
 #include "settings/settings.h"
 #include "settings/settings_blob.h"
+#include "tessaphon/guids.h"
 
 #ifndef _WIN32
 #include "posix/posix_system.h"

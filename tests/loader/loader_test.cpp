@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tessaphon/guids.h"
 #include "tessaphon/entry.h"
+#include "tessaphon/guids.h"
 #include "tessaphon/host_services.h"
 #include "tessaphon/service_entry.h"
 #include "test_support.h"

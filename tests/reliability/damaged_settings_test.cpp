@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tessaphon/settings_writer.h"
 #include "process_figures.h"
 #include "settings/settings.h"
 #include "settings/settings_blob.h"
+#include "tessaphon/settings_writer.h"
 
 namespace st = scribbet::settings;
 
