@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/host_internal.h"
+#include "titleformat/file_uri.h"
 #include "titleformat/titleformat.h"
 
 namespace tessaphon_host {
@@ -117,8 +118,7 @@ private:
         if (same_name(name, "path"))
             value = path;
         else if (same_name(name, "path_raw"))
-            // A location that already names its scheme keeps it (silence://1 stays as it is).
-            value = path.find("://") != std::string::npos ? path : "file://" + path;
+            value = titleformat::file_uri(path);
         else if (same_name(name, "filename"))
             value = file_name(path);
         else if (same_name(name, "filename_ext"))

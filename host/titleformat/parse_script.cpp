@@ -71,6 +71,11 @@ private:
                 out.push_back(parse_section(depth));
                 break;
             case '$':
+                if (s_.substr(pos_, 2) == "$$") { // a literal $, as %% and '' are
+                    text += c;
+                    pos_ += 2;
+                    break;
+                }
                 flush();
                 out.push_back(parse_call(depth));
                 break;

@@ -1,5 +1,8 @@
 #include "titleformat/text_ops.h"
 
+#include "titleformat/case_map.h"
+#include "titleformat/utf8.h"
+
 #include <limits>
 
 namespace tessaphon_host::titleformat::detail {
@@ -21,51 +24,41 @@ constexpr lead_rule lead_rules[] = {
     {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
 
-// Latin-1 letters sit in U+00C0..U+00FE, encoded C3 80..C3 BE: upper and lower differ by 0x20 in
-// the second byte, except for the multiplication and division signs.
-constexpr unsigned char latin1_lead = 0xC3;
-bool latin1_upper(unsigned char second)
+// The code point of one whole character as char_size measured it; a lone invalid byte has none.
+bool decode(std::string_view ch, std::uint32_t& cp)
 {
-    return second >= 0x80 && second <= 0x9E && second != 0x97;
-}
-bool latin1_lower(unsigned char second)
-{
-    return second >= 0xA0 && second <= 0xBE && second != 0xB7;
-}
-
-enum class case_target { upper, lower };
-
-void append_mapped(std::string& out, std::string_view ch, case_target target)
-{
+    auto lead = static_cast<unsigned char>(ch[0]);
     if (ch.size() == 1) {
-        char c = ch[0];
-        if (target == case_target::upper && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (target == case_target::lower && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        out += c;
-        return;
+        cp = lead;
+        return lead < 0x80;
     }
-    if (ch.size() == 2 && static_cast<unsigned char>(ch[0]) == latin1_lead) {
-        auto second = static_cast<unsigned char>(ch[1]);
-        if (target == case_target::upper && latin1_lower(second))
-            second = static_cast<unsigned char>(second - 0x20);
-        else if (target == case_target::lower && latin1_upper(second))
-            second = static_cast<unsigned char>(second + 0x20);
-        out += ch[0];
-        out += static_cast<char>(second);
-        return;
-    }
-    out += ch;
+    static constexpr unsigned char lead_bits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    cp = lead & lead_bits[ch.size()];
+    for (std::size_t i = 1; i < ch.size(); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
+    return true;
 }
 
-std::string map_case(std::string_view text, case_target target)
+void append_mapped(std::string& out, std::string_view ch, case_kind kind)
+{
+    std::uint32_t cp = 0;
+    if (!decode(ch, cp)) {
+        out += ch;
+        return;
+    }
+    std::uint32_t mapped = map_code_point(cp, kind);
+    if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF))
+        mapped = cp; // no system maps a letter there; never write one that is not a character
+    append_utf8(out, static_cast<char32_t>(mapped));
+}
+
+std::string map_case(std::string_view text, case_kind kind)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         std::size_t size = char_size(text, at);
-        append_mapped(out, text.substr(at, size), target);
+        append_mapped(out, text.substr(at, size), kind);
         at += size;
     }
     return out;
@@ -153,11 +146,11 @@ std::size_t prefix_fitting(std::string_view text, std::size_t bytes)
 
 std::string to_upper(std::string_view text)
 {
-    return map_case(text, case_target::upper);
+    return map_case(text, case_kind::upper);
 }
 std::string to_lower(std::string_view text)
 {
-    return map_case(text, case_target::lower);
+    return map_case(text, case_kind::lower);
 }
 
 std::string to_caps(std::string_view text)
@@ -167,7 +160,7 @@ std::string to_caps(std::string_view text)
     bool word_start = true;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t size = char_size(text, at);
-        append_mapped(out, text.substr(at, size), word_start ? case_target::upper : case_target::lower);
+        append_mapped(out, text.substr(at, size), word_start ? case_kind::title : case_kind::lower);
         word_start = size == 1 && separates_words(text[at]);
         at += size;
     }

@@ -17,7 +17,8 @@ std::size_t offset_of_char(std::string_view text, std::size_t n);
 // Longest prefix of at most `bytes` bytes that ends on a character boundary.
 std::size_t prefix_fitting(std::string_view text, std::size_t bytes);
 
-// Case mapping covers ASCII and Latin-1, the letters of the player's usual ANSI code page.
+// Unicode's simple case mappings, character by character (so "ß" stays, the length in characters
+// never changes); $caps gives a word's first letter its title case and lowers the rest.
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 std::string to_caps(std::string_view text);

@@ -7,7 +7,8 @@
 //   [...]          shown only when something inside it is true (see below), else nothing
 //   '...'          quoted literally, '' gives one ' (inside a quote too)
 //   $name(a,b,...) a function; inside its arguments ( ) , must be quoted to be text. Outside any
-//                  argument list commas are plain text, and so are parentheses in pairs.
+//                  argument list commas are plain text, and so are parentheses in pairs. $$ is a
+//                  literal $.
 //
 // Every piece yields a text and a truth: a field is true when found, a test when it passes, a
 // conditional takes the truth of what it chose, a text function the truth of its text argument,

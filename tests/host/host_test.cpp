@@ -599,7 +599,7 @@ TEST_F(track_fields, scripts_see_tags_generic_fields_and_extra_fields)
         {"%artist% - %TITLE%", "Kestrel Bay - One"},
         {"[%comment%]", ""},
         {"%_path%", "/music/Kestrel Bay/Low Tide/01 One.flac"},
-        {"%_path_raw%", "file:///music/Kestrel Bay/Low Tide/01 One.flac"},
+        {"%_path_raw%", "file:///music/Kestrel%20Bay/Low%20Tide/01%20One.flac"},
         {"%_filename%", "01 One"},
         {"%_filename_ext%", "01 One.flac"},
         {"%_directoryname%", "Low Tide"},

@@ -85,6 +85,14 @@ TEST(titleformat, quotes_line_breaks_and_comments)
 {
     const script_case cases[] = {
         {"'[%artist%]$if(,)'", "[%artist%]$if(,)"},
+        {"$$", "$"},
+        {"$$$$x", "$$x"},
+        {"$upper(a$$b)", "A$B"},
+        {"$$upper(b)", "$upper(b)"},
+        {"$$$upper(b)", "$B"},
+        {"$if(%artist%,$$,x)", "$"},
+        {"[$$%artist%]", "$Iron Maiden"},
+        {"'$$'", "$$"},
         {"''", "'"},
         {"'it''s'", "it's"},
         {"$if(%artist%,'a,b',c)", "a,b"},
@@ -130,6 +138,7 @@ TEST(titleformat, malformed_scripts_show_markers)
         {"[a)b%artist%]", "a[SYNTAX ERROR]bIron Maiden", false},
         {"$upper(a]b)", "A[SYNTAX ERROR]B", false},
         {"$ x", "[SYNTAX ERROR] x", false},
+        {"$$$ x", "$[SYNTAX ERROR] x", false},
         {"$upper x", "[SYNTAX ERROR] x", false},
         {"$if", "[SYNTAX ERROR]", false},
         {"[%missing%$foo()]", "?[UNKNOWN FUNCTION]", false}, // the marker keeps its section visible

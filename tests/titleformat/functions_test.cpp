@@ -116,6 +116,44 @@ TEST(titleformat_functions, text)
     });
 }
 
+// Unicode's simple mappings: one code point to one, whatever the script, so the length never
+// changes (no "SS" for the sharp s).
+TEST(titleformat_functions, case_mapping_covers_unicode)
+{
+    expect_cases({
+        {"$upper(\xD0\xB1\xD0\xB8\xD1\x82\xD0\xBB\xD0\xB7)", "\xD0\x91\xD0\x98\xD0\xA2\xD0\x9B\xD0\x97"}, // битлз
+        {"$lower(\xD0\x91\xD0\x98\xD0\xA2\xD0\x9B\xD0\x97 AB)", "\xD0\xB1\xD0\xB8\xD1\x82\xD0\xBB\xD0\xB7 ab"},
+        {"$upper(\xCE\xB1\xCE\xB2\xCE\xB3)", "\xCE\x91\xCE\x92\xCE\x93"},
+        {"$lower(\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91)", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},
+        {"$upper(\xD5\xA1\xD5\xA2)", "\xD4\xB1\xD4\xB2"},                 // Armenian
+        {"$upper(\xC5\x93\xC4\x9F\xC5\xBE)", "\xC5\x92\xC4\x9E\xC5\xBD"}, // Latin Extended-A
+        {"$upper(\xC3\x9F\xC3\xBF)", "\xC3\x9F\xC5\xB8"},                 // sharp s has no simple upper
+        {"$upper(\xEF\xBD\x81)", "\xEF\xBC\xA1"},                         // fullwidth a
+        {"$upper(\xE2\x85\xB0)", "\xE2\x85\xA0"},                         // small roman numeral one
+        {"$upper(\xE4\xB8\xAD x)", "\xE4\xB8\xAD X"},                     // no case: unchanged
+        {"$upper(\xF0\x90\x90\xA8)$lower(\xF0\x90\x90\x80)", "\xF0\x90\x90\x80\xF0\x90\x90\xA8"}, // Deseret
+        {"$upper(a\xFF\xC3 b)", "A\xFF\xC3 B"}, // stray bytes pass through
+        {"$caps(\xCE\xBF\xCE\x94\xCE\xA5\xCE\xA3\xCE\xA3\xCE\x95\xCE\x91\xCE\xA3 \xD1\x91\xD0\xB6)",
+         "\xCE\x9F\xCE\xB4\xCF\x85\xCF\x83\xCF\x83\xCE\xB5\xCE\xB1\xCF\x83 \xD0\x81\xD0\xB6"},
+        {"$if($stricmp(\xD0\x81\xD0\xB6,\xD1\x91\xD0\x96),y,n)", "y"},
+    });
+}
+
+// Corners of Unicode's tables that Windows' own tables (Wine's at least) leave unmapped: there the
+// system decides, so these hold where ICU does the mapping.
+TEST(titleformat_functions, case_mapping_corners)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the system's case tables decide these";
+#else
+    expect_cases({
+        {"$upper(\xCE\xB1\xCE\xB2\xCE\xB3 \xCF\x82)", "\xCE\x91\xCE\x92\xCE\x93 \xCE\xA3"}, // final sigma
+        {"$lower(\xE1\xBA\x9E)", "\xC3\x9F"},                                               // capital sharp s
+        {"$caps(\xC7\x86ungla \xC7\x84X)", "\xC7\x85ungla \xC7\x85x"},                      // title case of a digraph
+    });
+#endif
+}
+
 TEST(titleformat_functions, numbers)
 {
     expect_cases({
