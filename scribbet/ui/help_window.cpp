@@ -70,6 +70,8 @@ const char help_text[] =
 
 #ifdef _WIN32
 
+#include <commctrl.h>
+
 namespace {
 
 HWND help_window = nullptr;
@@ -97,6 +99,29 @@ void fit_control_to_client(HWND dialog, int id, const RECT& initial_control, con
     SetWindowPos(GetDlgItem(dialog, id), nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
 }
 
+// A multi-line box inside a dialog answers Escape by asking the dialog to close (it posts
+// WM_CLOSE). The help window is closed only by its caption button, its system menu, Alt+F4 or the
+// host, so its box lets Escape pass unseen.
+constexpr UINT_PTR help_box_subclass_id = 1;
+
+LRESULT CALLBACK help_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        if (wparam == VK_ESCAPE)
+            return 0;
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(box, help_box_proc, help_box_subclass_id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(box, message, wparam, lparam);
+}
+
 INT_PTR on_init_dialog(HWND window)
 {
     if (help_window != nullptr) {
@@ -107,6 +132,7 @@ INT_PTR on_init_dialog(HWND window)
     track_dialog(window, true);
     help_window = window;
     uSetDlgItemText(window, IDC_HELP_TEXT, help_text);
+    SetWindowSubclass(GetDlgItem(window, IDC_HELP_TEXT), help_box_proc, help_box_subclass_id, 0);
     GetClientRect(window, &help_client_rect);
     help_edit_rect = get_control_rect(window, IDC_HELP_TEXT);
     // Let the system focus the first control.

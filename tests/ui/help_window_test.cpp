@@ -161,10 +161,17 @@ TEST(help_window, dialog_commands_do_not_close_it_only_a_close_does)
     EXPECT_TRUE(IsWindow(help));
     EXPECT_EQ(ui_test::window_text(box), scribbet::help_text);
 
-    // Escape typed in a multi-line box is the box's own way of closing its dialog: it asks for
-    // WM_CLOSE, which ends the window as the caption's button does.
-    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
-    PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0xC0000000);
+    // Escape typed in the box: a multi-line box would ask its dialog to close; this one does not.
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(box, WM_CHAR, VK_ESCAPE, 0x00010001);
+    PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    s.app().advance(50);
+    EXPECT_TRUE(IsWindow(help));
+    EXPECT_TRUE(tracked(s, help));
+    EXPECT_EQ(s.help_window(), help);
+
+    // The caption's close button (and the system menu, and Alt+F4) closes it.
+    SendMessageW(help, WM_SYSCOMMAND, SC_CLOSE, 0);
     s.app().advance(50);
     EXPECT_FALSE(IsWindow(help));
     EXPECT_FALSE(tracked(s, help));
