@@ -1,6 +1,7 @@
 // When the engine writes and what: the event table with its gates, refresh and the change check,
 // the stopped text, the two host-setting watches and the timer. Writes go to an ANSI file in
-// append mode with "|" between entries, so the file reads as the list of writes made.
+// append mode with "|" between entries, so the file reads as the list of writes made (the event
+// table runs in overwrite mode too).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,37 +173,50 @@ const std::vector<event_case>& event_cases()
     return table;
 }
 
+// Every event twice in each write mode: events write without comparing, so the same text goes
+// into the file again. In append mode the file then holds both entries; in overwrite mode an older
+// file is replaced by the text, each time, or kept whole when the event does not write.
 TEST_F(update_cycle, event_table)
 {
-    for (const event_case& c : event_cases()) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(output());
-        st::plugin_on.set_value(1);
-        for (auto* s : {&st::write_txt, &st::write_onstop, &st::write_onstoptrack, &st::write_onpause,
-                        &st::write_onunpause, &st::on_pre, &st::on_init, &st::on_quit})
-            s->set_value(1);
-        st::on_vol_chg.set_value(0);
-        host.player.now = nullptr;
-        host.player.elapsed = 0;
-        scribbet::last_stop_reason = 4;
-        scribbet::last_written_text.set("", scribbet::no_limit);
-        for (const auto& [setting, value] : c.settings)
-            setting->set_value(value);
+    const std::string earlier = "earlier file";
+    for (std::int32_t append : {1, 0}) {
+        for (const event_case& c : event_cases()) {
+            SCOPED_TRACE(std::string(c.name) + (append ? ", append" : ", overwrite"));
+            st::append_text.set_value(append);
+            st::plugin_on.set_value(1);
+            for (auto* s : {&st::write_txt, &st::write_onstop, &st::write_onstoptrack, &st::write_onpause,
+                            &st::write_onunpause, &st::on_pre, &st::on_init, &st::on_quit})
+                s->set_value(1);
+            st::on_vol_chg.set_value(0);
+            host.player.now = nullptr;
+            host.player.elapsed = 0;
+            scribbet::last_stop_reason = 4;
+            scribbet::last_written_text.set("", scribbet::no_limit);
+            for (const auto& [setting, value] : c.settings)
+                setting->set_value(value);
 
-        // Twice: events write without comparing, so the same text goes into the file again.
-        c.event(*this);
-        c.event(*this);
-
-        std::string expected = c.written;
-        if (!expected.empty())
-            expected += "|" + expected;
-        EXPECT_EQ(written(), expected);
-        EXPECT_TRUE(host.console.lines.empty());
-        EXPECT_EQ(scribbet::special_fields_block.count(), 0u);
-        EXPECT_EQ(song.refs, 0);
-        EXPECT_EQ(other.refs, 0);
-        EXPECT_EQ(host.titles.dummy.refs, 0);
-        EXPECT_EQ(scribbet::current_timer_id(), 0u);
+            std::string expected = c.written;
+            if (append) {
+                std::filesystem::remove(output());
+                c.event(*this);
+                c.event(*this);
+                if (!expected.empty())
+                    expected += "|" + expected;
+                EXPECT_EQ(written(), expected);
+            } else {
+                for (int round = 0; round < 2; ++round) {
+                    write_file(output(), to_bytes(earlier));
+                    c.event(*this);
+                    EXPECT_EQ(written(), expected.empty() ? earlier : expected) << "round " << round;
+                }
+            }
+            EXPECT_TRUE(host.console.lines.empty());
+            EXPECT_EQ(scribbet::special_fields_block.count(), 0u);
+            EXPECT_EQ(song.refs, 0);
+            EXPECT_EQ(other.refs, 0);
+            EXPECT_EQ(host.titles.dummy.refs, 0);
+            EXPECT_EQ(scribbet::current_timer_id(), 0u);
+        }
     }
 }
 
