@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -338,17 +340,52 @@ private:
 
 // --- registry and entry -----------------------------------------------------------------------
 
+// A GUID from its registry text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", so that the classes are
+// checked against their published texts and not against the header the component compiles.
+tessaphon::guid guid_from_text(const std::string& text)
+{
+    std::string hex;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += c;
+    EXPECT_EQ(hex.size(), 32u) << text;
+    hex.resize(32, '0');
+    auto field = [&](std::size_t at, std::size_t digits) { return std::stoul(hex.substr(at, digits), nullptr, 16); };
+    tessaphon::guid g{};
+    g.d1 = static_cast<std::uint32_t>(field(0, 8));
+    g.d2 = static_cast<std::uint16_t>(field(8, 4));
+    g.d3 = static_cast<std::uint16_t>(field(12, 4));
+    for (std::size_t i = 0; i < 8; ++i)
+        g.d4[i] = static_cast<std::uint8_t>(field(16 + 2 * i, 2));
+    return g;
+}
+
+std::string guid_text(const tessaphon::guid& g)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<unsigned>(g.d1),
+                  g.d2, g.d3, g.d4[0], g.d4[1], g.d4[2], g.d4[3], g.d4[4], g.d4[5], g.d4[6], g.d4[7]);
+    return text;
+}
+
 TEST_F(loader, registry_lists_seven_services_newest_first)
 {
-    const tessaphon::guid expected[] = {
-        tessaphon::playback_events_class, tessaphon::start_stop_class,     tessaphon::start_stop_class,
-        tessaphon::start_stop_class,      tessaphon::component_info_class, tessaphon::menu_command_class,
-        tessaphon::prefs_page_class,
+    // In the order the host walks them: the last registered first.
+    const char* const expected[] = {
+        "{CC01B85A-5C66-4E66-810C-E8B89195F5CD}", // playback_events
+        "{7838CB42-3A27-487E-9012-F0BD54631D81}", // startup_shutdown_hook
+        "{7838CB42-3A27-487E-9012-F0BD54631D81}", // the watch on "CORE/Stop after current"
+        "{7838CB42-3A27-487E-9012-F0BD54631D81}", // the watch on "CORE/Playback flow control"
+        "{10BB3EBD-DDF7-4975-A3CC-23084829453E}", // component_info
+        "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
+        "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
     };
     std::vector<tessaphon::service_entry*> entries = walk();
     ASSERT_EQ(entries.size(), 7u);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        EXPECT_TRUE(class_of(entries[i]) == expected[i]) << "entry " << i;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        tessaphon::guid found = class_of(entries[i]);
+        EXPECT_TRUE(found == guid_from_text(expected[i])) << "entry " << i << ": " << guid_text(found);
+    }
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
 }
 
