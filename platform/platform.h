@@ -36,6 +36,39 @@ int file_flush(std::FILE* file);
 // 0 on success.
 int file_close(std::FILE* file);
 
+// Replacing a file in one step: a new file is written beside it and then put in its place, so
+// that a reader opening the name finds either the old contents or the new, never an empty file.
+//
+// Whether `path` may be replaced by a new file without changing what the user set up: true when
+// nothing is there, or a plain file that may be written (not read-only, hidden or a system file,
+// not a folder, link, reparse point or device). GetFileAttributesW / GetFileAttributesA.
+bool replaceable(const char16_t* path);
+bool replaceable_ansi(const char* path);
+// Creates `path`, failing if anything is there, shared for reading, writing and deleting, with the
+// attributes of a plain new file; opened for binary writing. CreateFileW / CreateFileA with
+// CREATE_NEW, then _open_osfhandle and _fdopen. Null when it cannot be made.
+std::FILE* create_new_shared(const char16_t* path);
+std::FILE* create_new_shared_ansi(const char* path);
+enum class replace_result {
+    replaced,
+    held,    // another program has the target open without sharing its deletion
+    refused, // anything else: the caller writes in place instead
+};
+// Puts the closed file `from` in the place of `to` in one step. First SetFileInformationByHandle
+// with FileRenameInfoEx and FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
+// (looked up at run time: Windows 10 and later), which may replace a file that readers hold open;
+// where that is missing or refused, MoveFileExW with MOVEFILE_REPLACE_EXISTING. The ANSI form
+// converts both names with the ANSI code page first.
+replace_result replace_file(const char16_t* from, const char16_t* to);
+replace_result replace_file_ansi(const char* from, const char* to);
+// DeleteFileW / DeleteFileA: true when the file is gone.
+bool remove_file(const char16_t* path);
+bool remove_file_ansi(const char* path);
+// GetCurrentProcessId.
+std::uint32_t process_id();
+// Sleep.
+void sleep_ms(std::uint32_t ms);
+
 // SetTimer(NULL, requested, interval, proc) / KillTimer(NULL, id): thread timers without a window,
 // delivered by the message loop of the calling thread.
 using timer_proc = void(SYSTEM_CALLBACK*)(void* window, std::uint32_t message, std::uintptr_t id, std::uint32_t time);

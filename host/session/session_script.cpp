@@ -45,6 +45,7 @@ constexpr known_setting known_settings[] = {
     {"app_sep", true},
     {"quit_string", true},
     {"last_file_written", true},
+    {"replace_in_one_step", false},
 };
 
 // The playback orders the player knows; anything else would only fail once the session is running.

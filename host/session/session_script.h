@@ -76,7 +76,7 @@ struct parse_result {
 // `label` names the file in error messages.
 parse_result parse_script(std::string_view text, std::string_view label);
 
-// The component's 26 stored settings: whether `key` exists, and whether it holds text.
+// The component's stored settings: whether `key` exists, and whether it holds text.
 bool is_known_setting(std::string_view key, bool* is_text);
 
 } // namespace tessaphon_host::session

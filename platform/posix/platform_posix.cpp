@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwctype>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +100,59 @@ std::uint64_t clock_ms = 0;
 std::uintptr_t next_timer_id = 0x1000;
 std::int64_t time_base = 0;
 std::atomic<std::uint64_t> file_calls{0};
+// Replaces the tests asked to be refused, and how: as a file held open by a reader, or outright.
+std::uint32_t replaces_to_refuse = 0;
+platform::replace_result refusal = platform::replace_result::refused;
+std::uint64_t replace_calls = 0;
+
+// An ANSI name as the system would see it: each byte through the code page.
+std::string name_of_ansi(const char* path)
+{
+    std::u16string wide;
+    for (const char* p = path; *p != 0; ++p)
+        wide += cp1252_to_unit(static_cast<unsigned char>(*p));
+    return utf16_to_utf8(wide.c_str());
+}
+
+// As Windows sees it: a missing name, or a plain file that may be written. Links count as
+// something else, as reparse points do there.
+bool replaceable_name(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && access(name.c_str(), W_OK) == 0;
+}
+
+std::FILE* create_new_name(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    // 0666 less the umask: the permissions of any new file in that folder.
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd == -1)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+platform::replace_result replace_name(const std::string& from, const std::string& to)
+{
+    ++replace_calls;
+    if (replaces_to_refuse > 0) {
+        --replaces_to_refuse;
+        return refusal;
+    }
+    // Windows refuses to put a file in place of a folder, a read-only file or a device.
+    if (!replaceable_name(to))
+        return platform::replace_result::refused;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? platform::replace_result::replaced
+                                                      : platform::replace_result::refused;
+}
 
 std::tm local_now()
 {
@@ -191,10 +250,7 @@ std::FILE* open_shared(const char16_t* path, const char16_t* mode)
 std::FILE* open_shared_ansi(const char* path, const char* mode)
 {
     ++file_calls;
-    std::u16string wide;
-    for (const char* p = path; *p != 0; ++p)
-        wide += cp1252_to_unit(static_cast<unsigned char>(*p));
-    std::string name = utf16_to_utf8(wide.c_str());
+    std::string name = name_of_ansi(path);
     if (name.empty())
         return nullptr;
     return std::fopen(name.c_str(), mode);
@@ -222,6 +278,65 @@ int file_close(std::FILE* file)
 {
     ++file_calls;
     return std::fclose(file);
+}
+
+bool replaceable(const char16_t* path)
+{
+    ++file_calls;
+    return replaceable_name(utf16_to_utf8(path));
+}
+
+bool replaceable_ansi(const char* path)
+{
+    ++file_calls;
+    return replaceable_name(name_of_ansi(path));
+}
+
+std::FILE* create_new_shared(const char16_t* path)
+{
+    ++file_calls;
+    return create_new_name(utf16_to_utf8(path));
+}
+
+std::FILE* create_new_shared_ansi(const char* path)
+{
+    ++file_calls;
+    return create_new_name(name_of_ansi(path));
+}
+
+replace_result replace_file(const char16_t* from, const char16_t* to)
+{
+    ++file_calls;
+    return replace_name(utf16_to_utf8(from), utf16_to_utf8(to));
+}
+
+replace_result replace_file_ansi(const char* from, const char* to)
+{
+    ++file_calls;
+    return replace_name(name_of_ansi(from), name_of_ansi(to));
+}
+
+bool remove_file(const char16_t* path)
+{
+    ++file_calls;
+    return unlink(utf16_to_utf8(path).c_str()) == 0;
+}
+
+bool remove_file_ansi(const char* path)
+{
+    ++file_calls;
+    return unlink(name_of_ansi(path).c_str()) == 0;
+}
+
+std::uint32_t process_id()
+{
+    return static_cast<std::uint32_t>(getpid());
+}
+
+void sleep_ms(std::uint32_t ms)
+{
+    timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
 }
 
 std::uintptr_t set_thread_timer(std::uintptr_t, std::uint32_t interval_ms, timer_proc proc)
@@ -325,5 +440,16 @@ void posix_set_time_base(std::int64_t seconds_since_epoch)
 std::uint64_t posix_file_calls()
 {
     return file_calls.load();
+}
+
+void posix_refuse_replaces(std::uint32_t count, int held)
+{
+    replaces_to_refuse = count;
+    refusal = held != 0 ? platform::replace_result::held : platform::replace_result::refused;
+}
+
+std::uint64_t posix_replace_calls()
+{
+    return replace_calls;
 }
 }

@@ -21,4 +21,9 @@ POSIX_SYSTEM_EXPORT void posix_set_time_base(std::int64_t seconds_since_epoch);
 
 // Opens, reads, writes and closes made through the seam since load.
 POSIX_SYSTEM_EXPORT std::uint64_t posix_file_calls();
+// The next `count` calls of replace_file are refused: as by a reader holding the file open
+// (`held` not 0) or outright. 0 ends it.
+POSIX_SYSTEM_EXPORT void posix_refuse_replaces(std::uint32_t count, int held);
+// Calls of replace_file since load, refused ones included.
+POSIX_SYSTEM_EXPORT std::uint64_t posix_replace_calls();
 }

@@ -3,11 +3,117 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <wctype.h>
+
+#include <vector>
+
+namespace {
+
+// Declared here rather than taken from the headers: they offer these only when built for
+// Windows 10, and the DLL must still load (and fall back) on older systems.
+constexpr int file_rename_info_ex = 22; // FILE_INFO_BY_HANDLE_CLASS FileRenameInfoEx
+constexpr DWORD rename_flag_replace_if_exists = 0x1;
+constexpr DWORD rename_flag_posix_semantics = 0x2;
+
+// FILE_RENAME_INFO with its Windows 10 flags word in place of the one-byte ReplaceIfExists.
+struct rename_info_ex {
+    DWORD flags;
+    HANDLE root_directory;
+    DWORD file_name_length; // bytes, without a terminator
+    WCHAR file_name[1];
+};
+
+using set_file_information_fn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+
+set_file_information_fn set_file_information()
+{
+    static const auto fn = reinterpret_cast<set_file_information_fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle")));
+    return fn;
+}
+
+// Attributes a plain new file would not have, or that make the name something other than a file
+// the writer may put a new one in place of.
+constexpr DWORD not_replaceable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+
+bool replaceable_attributes(DWORD attributes)
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    return (attributes & not_replaceable) == 0;
+}
+
+std::FILE* stream_for(HANDLE file)
+{
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+    if (fd == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr)
+        _close(fd);
+    return stream;
+}
+
+// The rename that Windows 10 offers: it may replace a file that readers hold open with delete
+// sharing, and readers that open the name afterwards get the new file at once.
+bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
+{
+    set_file_information_fn set_info = set_file_information();
+    if (set_info == nullptr)
+        return false;
+    HANDLE file = CreateFileW(from, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::size_t name_bytes = wcslen(to) * sizeof(wchar_t);
+    std::vector<unsigned char> storage(sizeof(rename_info_ex) + name_bytes);
+    auto* info = reinterpret_cast<rename_info_ex*>(storage.data());
+    info->flags = rename_flag_replace_if_exists | rename_flag_posix_semantics;
+    info->root_directory = nullptr;
+    info->file_name_length = static_cast<DWORD>(name_bytes);
+    memcpy(info->file_name, to, name_bytes);
+    BOOL done = set_info(file, file_rename_info_ex, info, static_cast<DWORD>(storage.size()));
+    CloseHandle(file);
+    return done != FALSE;
+}
+
+platform::replace_result replace_wide(const wchar_t* from, const wchar_t* to)
+{
+    if (rename_posix_semantics(from, to))
+        return platform::replace_result::replaced;
+    if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING))
+        return platform::replace_result::replaced;
+    switch (GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+        return platform::replace_result::held;
+    default:
+        return platform::replace_result::refused;
+    }
+}
+
+std::vector<wchar_t> wide_of_ansi(const char* text)
+{
+    int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::vector<wchar_t> wide(units > 0 ? static_cast<std::size_t>(units) : 1, L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+    return wide;
+}
+
+} // namespace
 
 namespace platform {
 
@@ -67,6 +173,60 @@ int file_flush(std::FILE* file)
 int file_close(std::FILE* file)
 {
     return fclose(file);
+}
+
+bool replaceable(const char16_t* path)
+{
+    return replaceable_attributes(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path)));
+}
+
+bool replaceable_ansi(const char* path)
+{
+    return replaceable_attributes(GetFileAttributesA(path));
+}
+
+std::FILE* create_new_shared(const char16_t* path)
+{
+    return stream_for(CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::FILE* create_new_shared_ansi(const char* path)
+{
+    return stream_for(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+replace_result replace_file(const char16_t* from, const char16_t* to)
+{
+    return replace_wide(reinterpret_cast<const wchar_t*>(from), reinterpret_cast<const wchar_t*>(to));
+}
+
+replace_result replace_file_ansi(const char* from, const char* to)
+{
+    std::vector<wchar_t> wide_from = wide_of_ansi(from), wide_to = wide_of_ansi(to);
+    return replace_wide(wide_from.data(), wide_to.data());
+}
+
+bool remove_file(const char16_t* path)
+{
+    return DeleteFileW(reinterpret_cast<const wchar_t*>(path)) != FALSE;
+}
+
+bool remove_file_ansi(const char* path)
+{
+    return DeleteFileA(path) != FALSE;
+}
+
+std::uint32_t process_id()
+{
+    return GetCurrentProcessId();
+}
+
+void sleep_ms(std::uint32_t ms)
+{
+    Sleep(ms);
 }
 
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc)

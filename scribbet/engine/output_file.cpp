@@ -1,6 +1,7 @@
 #include "engine/output_file.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engine/report_error.h"
 #include "platform.h"
@@ -36,22 +37,44 @@ bool known_encoding(std::int32_t e)
 #error "UTF-16 units are written as they lie in memory, which must be low byte first"
 #endif
 
-// The readers the file exists for may have it open at any time, so every open is shared. The
-// name goes to the system as UTF-16 when the host's window library says so, else in ANSI.
+// A path as the system is given it: as UTF-16 when the host's window library says so, else in
+// the ANSI code page. Converted once, kept for the calls that name the same file.
+class system_name {
+public:
+    system_name(const char* path, bool unicode) : unicode_(unicode)
+    {
+        if (unicode_) {
+            wide_.emplace(wide_copy_of_utf8(path, no_limit));
+        } else if (ansi_.set_size(bounded_length(path, no_limit) + 1) != nullptr) {
+            utf8_to_ansi(path, reinterpret_cast<char*>(ansi_.data), no_limit);
+        }
+    }
+
+    // False when memory ran out for the converted name.
+    bool usable() const { return unicode_ || ansi_.data != nullptr; }
+    bool unicode() const { return unicode_; }
+    const char16_t* wide() const { return wide_->get(); }
+    const char* ansi() const { return reinterpret_cast<const char*>(ansi_.data); }
+
+private:
+    bool unicode_;
+    std::optional<wide_copy> wide_;
+    mem_block ansi_{growth_mode::exact};
+};
+
+// The readers the file exists for may have it open at any time, so every open is shared.
 std::FILE* open_output(const char* path, const char* mode)
 {
-    if (IsUnicode() != 0) {
-        wide_copy wide_path = wide_copy_of_utf8(path, no_limit);
+    system_name name(path, IsUnicode() != 0);
+    if (!name.usable())
+        return nullptr;
+    if (name.unicode()) {
         char16_t wide_mode[4] = {};
         for (std::size_t i = 0; i < 3 && mode[i] != 0; ++i)
             wide_mode[i] = static_cast<char16_t>(mode[i]);
-        return platform::open_shared(wide_path.get(), wide_mode);
+        return platform::open_shared(name.wide(), wide_mode);
     }
-    mem_block ansi_path(growth_mode::exact);
-    if (ansi_path.set_size(bounded_length(path, no_limit) + 1) == nullptr)
-        return nullptr;
-    utf8_to_ansi(path, reinterpret_cast<char*>(ansi_path.data), no_limit);
-    return platform::open_shared_ansi(reinterpret_cast<const char*>(ansi_path.data), mode);
+    return platform::open_shared_ansi(name.ansi(), mode);
 }
 
 // One open output file. Remembers whether every byte and the close went through, so that a
@@ -153,18 +176,114 @@ void record_written(const char* path)
     settings::last_file_written.set_value(path);
 }
 
+// The whole of an overwritten file: the mark and the text in the configured encoding, or nothing
+// for an encoding that does not exist.
+void put_contents(output_stream& out, std::int32_t configured)
+{
+    if (known_encoding(configured)) {
+        out.put_mark(configured);
+        out.put_text(output_text.get_text(), output_text.length(), configured);
+    }
+}
+
+// A reader holding the file open without sharing its deletion blocks the replace; such readers
+// let go within moments, so the writer tries again a few times, a millisecond apart, before it
+// writes in place instead.
+constexpr int held_retries = 4;
+constexpr std::uint32_t retry_pause_ms = 1;
+
+// Numbers the new files of this process, so that no two calls ever pick the same name.
+std::uint32_t replacement_serial = 0;
+
+// Beside the output file, so that putting it in place is a rename within one folder; named as
+// no user would name a file, and unique to this process and call.
+void replacement_path_for(const char* path, text_buffer& out)
+{
+    char digits[66];
+    out.set(path, no_limit);
+    out.append(".~scribbet-", no_limit);
+    out.append(platform::uint_to_text(platform::process_id(), digits, 16), no_limit);
+    out.append("-", no_limit);
+    out.append(platform::uint_to_text(++replacement_serial, digits, 16), no_limit);
+    out.append(".tmp", no_limit);
+}
+
+bool replaceable(const system_name& name)
+{
+    return name.unicode() ? platform::replaceable(name.wide()) : platform::replaceable_ansi(name.ansi());
+}
+
+std::FILE* create_new(const system_name& name)
+{
+    return name.unicode() ? platform::create_new_shared(name.wide()) : platform::create_new_shared_ansi(name.ansi());
+}
+
+platform::replace_result replace(const system_name& from, const system_name& to)
+{
+    return from.unicode() ? platform::replace_file(from.wide(), to.wide())
+                          : platform::replace_file_ansi(from.ansi(), to.ansi());
+}
+
+void remove(const system_name& name)
+{
+    if (name.unicode())
+        platform::remove_file(name.wide());
+    else
+        platform::remove_file_ansi(name.ansi());
+}
+
+enum class replace_outcome {
+    done,          // written and recorded, or failed and reported
+    write_in_place // no new file could be made or put in place; nothing is left of it
+};
+
+// Writes the whole file anew beside the old one and puts it in the old one's place, so that a
+// reader sees the old contents or the new, never an empty or half-written file.
+replace_outcome replace_in_one_step(const char* path, std::int32_t configured)
+{
+    const bool unicode = IsUnicode() != 0;
+    system_name target(path, unicode);
+    if (!target.usable() || !replaceable(target))
+        return replace_outcome::write_in_place;
+    text_buffer replacement_path;
+    replacement_path_for(path, replacement_path);
+    system_name replacement(replacement_path.get_text(), unicode);
+    std::FILE* file = replacement.usable() ? create_new(replacement) : nullptr;
+    if (file == nullptr)
+        return replace_outcome::write_in_place;
+    output_stream out(file);
+    put_contents(out, configured);
+    if (!out.close()) {
+        // The old file is untouched; writing in place would only fail the same way after
+        // emptying it.
+        remove(replacement);
+        report_error(1);
+        return replace_outcome::done;
+    }
+    platform::replace_result result = replace(replacement, target);
+    for (int retry = 0; result == platform::replace_result::held && retry < held_retries; ++retry) {
+        platform::sleep_ms(retry_pause_ms);
+        result = replace(replacement, target);
+    }
+    if (result != platform::replace_result::replaced) {
+        remove(replacement);
+        return replace_outcome::write_in_place;
+    }
+    record_written(path);
+    return replace_outcome::done;
+}
+
 void overwrite(const char* path, std::int32_t configured)
 {
+    if (settings::replace_in_one_step.get() != 0 && replace_in_one_step(path, configured) == replace_outcome::done)
+        return;
     std::FILE* file = open_output(path, "wb");
     if (file == nullptr) {
         report_error(1);
         return;
     }
     output_stream out(file);
-    if (known_encoding(configured)) {
-        out.put_mark(configured);
-        out.put_text(output_text.get_text(), output_text.length(), configured);
-    }
+    put_contents(out, configured);
     if (!out.close()) {
         report_error(1);
         return;

@@ -39,6 +39,9 @@ const char default_stopped_string[] =
     "normal string or turn off titleformatting here if desired.\r\n\r\n$select(%_stop_reason%,Stopped.,Stopped "
     "'('end of playlist')',Track info pending...,Stopped.)";
 
+// Constructed first so that it sits after write_txt at the end of the registry: blocks saved
+// before it existed keep their records in the same order, and gain one record at the end.
+setting_int replace_in_one_step{"replace_in_one_step", 0};
 setting_int write_txt{"write_txt", 1};
 setting_int write_onstop{"write_onstop", 1};
 setting_int write_onstoptrack{"write_onstoptrack", 1};

@@ -1,10 +1,13 @@
 #pragma once
-// The component's 26 settings. Defined, in their construction order, with the other static
-// objects in the component's one statics file.
+// The component's 26 settings and the opt-in replace_in_one_step. Defined, in their construction
+// order, with the other static objects in the component's one statics file.
 #include "settings/setting.h"
 
 namespace scribbet::settings {
 
+// Overwrite mode replaces the file in one step (a new file put in its place) instead of
+// truncating and rewriting it, so readers never see it empty. 0 unless turned on.
+extern setting_int replace_in_one_step;
 extern setting_int write_txt;
 extern setting_int write_onstop;
 extern setting_int write_onstoptrack;

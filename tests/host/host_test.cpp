@@ -135,9 +135,9 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
         bool complete = false;
         auto records = tessaphon_host::parse_settings_block(app.stored_settings(), &complete);
         EXPECT_TRUE(complete);
-        ASSERT_EQ(records.size(), 26u);
+        ASSERT_EQ(records.size(), 27u);
         EXPECT_EQ(records.front().key, "last_file_written");
-        EXPECT_EQ(records.back().key, "write_txt");
+        EXPECT_EQ(records.back().key, "replace_in_one_step");
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(profile)))
             EXPECT_EQ(entry.path().filename().u8string(), "scribbet.settings") << "nothing else is left behind";
         app.unload();

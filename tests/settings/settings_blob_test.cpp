@@ -88,6 +88,7 @@ std::string default_block()
         {"write_onstoptrack", one},
         {"write_onstop", one},
         {"write_txt", one},
+        {"replace_in_one_step", zero},
     };
     std::string block;
     for (const auto& r : records)
@@ -130,11 +131,12 @@ TEST_F(settings_blob, save_hands_each_field_over_separately)
     save_settings(writer);
     const std::vector<std::string>& w = writer.writes;
     // An empty value gets its length and no data write; every other setting gets four writes.
-    ASSERT_EQ(w.size(), 26u * 4 - 1);
+    ASSERT_EQ(w.size(), 27u * 4 - 1);
     EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 4),
               (std::vector<std::string>{le32(17), "last_file_written", le32(0), le32(11)}));
-    EXPECT_EQ(std::vector<std::string>(w.end() - 4, w.end()),
-              (std::vector<std::string>{le32(9), "write_txt", le32(4), le32(1)}));
+    EXPECT_EQ(std::vector<std::string>(w.end() - 8, w.end()),
+              (std::vector<std::string>{le32(9), "write_txt", le32(4), le32(1), le32(19), "replace_in_one_step",
+                                        le32(4), le32(0)}));
 }
 
 TEST_F(settings_blob, empty_key_is_saved_with_zero_length_and_ends_a_load)
@@ -168,6 +170,26 @@ TEST_F(settings_blob, save_then_load_restores_every_value)
     EXPECT_EQ(saved_block(), changed);
     EXPECT_EQ(settings::write_timer.get(), 1000 + 100 + 20);
     EXPECT_STREQ(settings::file_name.get(), "value \xC3\xA9 file_name");
+}
+
+// A block saved before the one-step replace existed ends with write_txt: loading it changes
+// everything it names and leaves the newer setting off.
+TEST_F(settings_blob, block_without_the_newest_setting_loads_as_before)
+{
+    std::string old_block = default_block();
+    old_block.resize(old_block.size() - record("replace_in_one_step", le32(0)).size());
+    old_block.replace(old_block.size() - 4, 4, le32(0)); // write_txt off
+    load(old_block);
+    EXPECT_EQ(settings::write_txt.get(), 0);
+    EXPECT_EQ(settings::replace_in_one_step.get(), 0);
+
+    settings::replace_in_one_step.set_value(1);
+    load(record("replace_in_one_step", le32(0)) + record("plugin_on", le32(1)));
+    EXPECT_EQ(settings::replace_in_one_step.get(), 0);
+    EXPECT_EQ(settings::plugin_on.get(), 1);
+    settings::replace_in_one_step.set_value(1);
+    reset_settings();
+    EXPECT_EQ(settings::replace_in_one_step.get(), 0);
 }
 
 TEST_F(settings_blob, load_stops_at_damaged_records)
@@ -235,7 +257,7 @@ TEST_F(settings_blob, every_truncation_applies_whole_records_only)
     }
     const std::string full = saved_block();
     const std::vector<std::size_t> full_starts = record_starts(full), default_starts = record_starts(defaults);
-    ASSERT_EQ(full_starts.size(), 27u);
+    ASSERT_EQ(full_starts.size(), 28u);
 
     for (std::size_t cut = 0; cut <= full.size(); ++cut) {
         reset_settings();
