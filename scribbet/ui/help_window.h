@@ -14,7 +14,7 @@ using dialog_proc = std::intptr_t (*)(void* dialog, std::uint32_t message, std::
 using dialog_param = std::intptr_t;
 #endif
 
-// The help text shown in the help window: 46 lines joined by CR LF.
+// The help text shown in the help window: 47 lines joined by CR LF.
 extern const char help_text[];
 
 // A modeless dialog from the component's own resources, initialised when this returns; none on

@@ -54,25 +54,37 @@ const check_box check_boxes[] = {
     {IDC_ON_FLOW_CHANGE, on_flow_change},
     {IDC_PLUGIN_ON, plugin_on},
     {IDC_USE_TITLEFORMAT, use_titleformat},
+    {IDC_REPLACE_IN_ONE_STEP, replace_in_one_step},
 };
 
 // The order Reset shows them again in.
 const int reset_check_order[] = {
-    IDC_TIMER_SETTING,     IDC_WRITE_TXT,      IDC_WRITE_ONPAUSE,
-    IDC_WRITE_ONUNPAUSE,   IDC_ON_SAC_CHANGE,  IDC_WRITE_ON_STRING_CHANGE,
-    IDC_ON_INIT,           IDC_ON_QUIT,        IDC_WRITE_ONSTOP,
-    IDC_WRITE_ONSTOPTRACK, IDC_ON_PRE,         IDC_SMART_TIMER,
-    IDC_ON_VOL_CHG,        IDC_ON_FLOW_CHANGE, IDC_PLUGIN_ON,
+    IDC_TIMER_SETTING,
+    IDC_WRITE_TXT,
+    IDC_WRITE_ONPAUSE,
+    IDC_WRITE_ONUNPAUSE,
+    IDC_ON_SAC_CHANGE,
+    IDC_WRITE_ON_STRING_CHANGE,
+    IDC_ON_INIT,
+    IDC_ON_QUIT,
+    IDC_WRITE_ONSTOP,
+    IDC_WRITE_ONSTOPTRACK,
+    IDC_ON_PRE,
+    IDC_SMART_TIMER,
+    IDC_ON_VOL_CHG,
+    IDC_ON_FLOW_CHANGE,
+    IDC_PLUGIN_ON,
     IDC_USE_TITLEFORMAT,
+    IDC_REPLACE_IN_ONE_STEP,
 };
 
 // What Reset returns to the defaults, in this order. "Startup", "Quit", show_error and
 // last_file_written are left as they are.
 setting_int* const reset_ints[] = {
-    &write_txt,       &write_onstop,  &write_onstoptrack, &file_format,     &append_text,
-    &write_timer,     &timer_setting, &write_onpause,     &write_onunpause, &write_on_string_change,
-    &on_pre,          &smart_timer,   &on_vol_chg,        &on_flow_change,  &plugin_on,
-    &use_titleformat, &on_sac_change,
+    &write_txt,       &write_onstop,  &write_onstoptrack,   &file_format,     &append_text,
+    &write_timer,     &timer_setting, &write_onpause,       &write_onunpause, &write_on_string_change,
+    &on_pre,          &smart_timer,   &on_vol_chg,          &on_flow_change,  &plugin_on,
+    &use_titleformat, &on_sac_change, &replace_in_one_step,
 };
 setting_text* const reset_texts[] = {&file_name, &format_string_new, &stopped_string, &quit_string, &app_sep};
 

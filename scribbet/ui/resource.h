@@ -23,6 +23,8 @@
 #define IDC_SMART_TIMER 1044
 #define IDC_PLUGIN_ON 1045
 #define IDC_USE_TITLEFORMAT 1046
+// Added after the first 16; a new id, so that every earlier control keeps its own.
+#define IDC_REPLACE_IN_ONE_STEP 1047
 
 // Preferences page: boxes and lists.
 #define IDC_PATH_BOX 1006

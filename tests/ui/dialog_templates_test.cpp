@@ -180,7 +180,7 @@ private:
 // Kinds of control on the page, each with its class and its whole style.
 enum kind {
     check,          // wraps its label from the top
-    check_one_line, // 1033, 1044, 1045
+    check_one_line, // 1033, 1044, 1045, 1047
     push,
     group,
     clear_group, // "Formatting strings": transparent
@@ -278,6 +278,7 @@ const page_row page_rows[] = {
     {1030, check, "Stop (new track)", 77, 69, 69, 10},
     {1039, check, "Unpause", 77, 43, 44, 10},
     {1041, check, "Stop after current state change", 13, 121, 130, 10},
+    {1047, check_one_line, "Replace the file in one step (readers never see it empty)", 8, 286, 265, 10},
 };
 
 TEST_F(dialog_templates, preferences_page_is_a_hidden_child_with_every_control_of_its_table_in_order)

@@ -18,6 +18,10 @@ const char* const help_lines[] = {
     "If using append, you can have each entry start a new line, just press return in the separator box. Note: you "
     "may find %_system_time% and %_system_date% useful. Also, the file encoding will be locked until you clear the "
     "text file or turn off append and rewrite the file.",
+    "Replace the file in one step: in overwrite mode each write makes a new file beside the old one and puts it in its "
+    "place, so programs reading the file (stream overlays, widgets) never see it empty or half written. The file is a "
+    "new file after each write: its creation time and any permissions set on it by hand are those of a new file in "
+    "that folder.",
     "",
     "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
     "option, the file will only actually be written, if the data that willl be written is different from what was "
@@ -69,7 +73,7 @@ const char* const help_lines[] = {
     " - %_length_seconds%",
 };
 
-TEST(help_window, text_is_the_46_lines_joined_by_crlf_with_none_after_the_last)
+TEST(help_window, text_is_the_47_lines_joined_by_crlf_with_none_after_the_last)
 {
     const std::string text = scribbet::help_text;
     std::vector<std::string> lines;

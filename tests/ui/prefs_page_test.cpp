@@ -44,8 +44,8 @@ TEST(prefs_page, tab_order_follows_the_template)
     HWND window = p.open();
     ASSERT_NE(window, nullptr);
     // Every control but the group boxes, the labels and the script box, in template order.
-    const int expected[] = {1017, 1006, 1022, 1025, 1026, 1029, 1031, 1032, 1033, 1036, 1037, 1027, 1034, 1038,
-                            1018, 1019, 1040, 1020, 1042, 1043, 1044, 1045, 1023, 1024, 1046, 1030, 1039, 1041};
+    const int expected[] = {1017, 1006, 1022, 1025, 1026, 1029, 1031, 1032, 1033, 1036, 1037, 1027, 1034, 1038, 1018,
+                            1019, 1040, 1020, 1042, 1043, 1044, 1045, 1023, 1024, 1046, 1030, 1039, 1041, 1047};
     std::vector<int> seen;
     HWND first = GetNextDlgTabItem(window, nullptr, FALSE);
     for (HWND at = first; at != nullptr && seen.size() <= std::size(expected);) {
@@ -227,6 +227,7 @@ const check_case check_boxes[] = {
     {IDC_SMART_TIMER, "smart_timer", scribbet::settings::smart_timer},
     {IDC_PLUGIN_ON, "plugin_on", scribbet::settings::plugin_on},
     {IDC_USE_TITLEFORMAT, "use_titleformat", scribbet::settings::use_titleformat},
+    {IDC_REPLACE_IN_ONE_STEP, "replace_in_one_step", scribbet::settings::replace_in_one_step},
 };
 
 TEST(prefs_page, each_check_box_shows_and_stores_its_setting)
@@ -281,6 +282,7 @@ TEST(prefs_page, reset_returns_defaults_but_keeps_startup_quit_and_errors)
     p.set("timer_setting", 1);
     p.set("app_sep", std::string("--"));
     p.set("quit_string", std::string("bye"));
+    p.set("replace_in_one_step", 1);
     p.app().start();
     DeleteFileW(ui_test::wide(p.out).c_str());
     p.open();
