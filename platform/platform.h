@@ -41,7 +41,8 @@ int file_close(std::FILE* file);
 //
 // Whether `path` may be replaced by a new file without changing what the user set up: true when
 // nothing is there, or a plain file that may be written (not read-only, hidden or a system file,
-// not a folder, link, reparse point or device). GetFileAttributesW / GetFileAttributesA.
+// not a folder, link, reparse point or device). GetFileAttributesW / GetFileAttributesA, then
+// GetFileType of an open that asks for no access.
 bool replaceable(const char16_t* path);
 bool replaceable_ansi(const char* path);
 // Creates `path`, failing if anything is there, shared for reading, writing and deleting, with the

@@ -50,6 +50,20 @@ bool replaceable_attributes(DWORD attributes)
     return (attributes & not_replaceable) == 0;
 }
 
+// A device can look like a plain file by its attributes (Wine shows a unix device so); what an
+// open of it says is what counts. An open asking for no access meets no one's sharing; a file
+// that refuses even that is some program's own and is left to the replace to find out.
+bool is_disk_file(HANDLE file)
+{
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_SHARING_VIOLATION;
+    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
+}
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 std::FILE* stream_for(HANDLE file)
 {
     if (file == INVALID_HANDLE_VALUE)
@@ -72,8 +86,8 @@ bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
     set_file_information_fn set_info = set_file_information();
     if (set_info == nullptr)
         return false;
-    HANDLE file = CreateFileW(from, DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(from, DELETE | SYNCHRONIZE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     std::size_t name_bytes = wcslen(to) * sizeof(wchar_t);
@@ -177,25 +191,26 @@ int file_close(std::FILE* file)
 
 bool replaceable(const char16_t* path)
 {
-    return replaceable_attributes(GetFileAttributesW(reinterpret_cast<const wchar_t*>(path)));
+    auto name = reinterpret_cast<const wchar_t*>(path);
+    return replaceable_attributes(GetFileAttributesW(name)) &&
+           is_disk_file(CreateFileW(name, 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool replaceable_ansi(const char* path)
 {
-    return replaceable_attributes(GetFileAttributesA(path));
+    return replaceable_attributes(GetFileAttributesA(path)) &&
+           is_disk_file(CreateFileA(path, 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::FILE* create_new_shared(const char16_t* path)
 {
-    return stream_for(CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    return stream_for(CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::FILE* create_new_shared_ansi(const char* path)
 {
-    return stream_for(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return stream_for(CreateFileA(path, GENERIC_WRITE, share_all, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 replace_result replace_file(const char16_t* from, const char16_t* to)

@@ -1,0 +1,254 @@
+// Overwrite mode with the file replaced in one step: the same bytes as the in-place write, a new
+// file in the old one's place, nothing else left in the folder, and the in-place write whenever
+// the new file cannot be made or put in place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/output_file.h"
+#include "engine_fixture.h"
+#include "settings/settings.h"
+#include "utf8api_options.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "posix/posix_system.h"
+#endif
+
+using namespace engine_test;
+namespace fs = std::filesystem;
+namespace st = scribbet::settings;
+
+namespace {
+
+// "Né" in each encoding, with the mark each one starts with.
+const bytes text_of[] = {{0x4E, 0xE9}, {0x4E, 0xC3, 0xA9}, {0x4E, 0x00, 0xE9, 0x00}};
+const bytes mark_of[] = {{}, {0xEF, 0xBB, 0xBF}, {0xFF, 0xFE}};
+const bytes separator_of[] = {{0x0D, 0x0A}, {0x0D, 0x0A}, {0x0D, 0x00, 0x0A, 0x00}};
+
+bytes cat(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Which file a name stands for: a file put in another's place has another identity, one written
+// in place keeps its own.
+std::optional<std::uint64_t> identity(const fs::path& path)
+{
+#ifdef _WIN32
+    HANDLE file = CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok)
+        return std::nullopt;
+    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+#else
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_ino);
+#endif
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(utf8_path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class replace_in_one_step : public engine_fixture {
+protected:
+    void SetUp() override
+    {
+        engine_fixture::SetUp();
+        scribbet::output_text.set("N\xC3\xA9", scribbet::no_limit);
+        st::replace_in_one_step.set_value(1);
+    }
+
+    // A write that went through: these bytes, nothing reported, recorded, and the folder holding
+    // the output file and nothing else.
+    void expect_written(const bytes& expected) { expect_written(output(), expected); }
+    void expect_written(const fs::path& path, const bytes& expected)
+    {
+        EXPECT_EQ(hex(read_file(path)), hex(expected));
+        EXPECT_TRUE(host.console.lines.empty()) << host.console.lines.front().message;
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
+        EXPECT_EQ(st::last_file_written.get(), utf8_path(path));
+        EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{utf8_path(path.filename())});
+    }
+
+    void forget_last_write()
+    {
+        host.console.lines.clear();
+        scribbet::last_written_text.set("", scribbet::no_limit);
+        st::last_file_written.set_value("");
+    }
+};
+
+TEST_F(replace_in_one_step, every_mode_and_encoding_writes_the_bytes_of_the_in_place_write)
+{
+    for (int unicode : {1, 0}) {
+        for (std::int32_t format : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(unicode ? "UTF-16 names, " : "ANSI names, ") + "file_format " +
+                         std::to_string(format));
+            utf8api_set_unicode(unicode);
+            st::file_format.set_value(format);
+            write_file(output(), to_bytes("older and longer content"));
+            const auto before = identity(output());
+            forget_last_write();
+
+            scribbet::write_output_file(0);
+            expect_written(cat({mark_of[format], text_of[format]}));
+            const auto replaced = identity(output());
+            EXPECT_NE(replaced, before) << "overwrite wrote in place";
+
+            // Append mode is today's write, into the same file.
+            forget_last_write();
+            scribbet::write_output_file(1);
+            expect_written(cat({mark_of[format], text_of[format], separator_of[format], text_of[format]}));
+            EXPECT_EQ(identity(output()), replaced) << "append replaced the file";
+
+            // And with the option off, overwrite writes in place as it always has.
+            st::replace_in_one_step.set_value(0);
+            forget_last_write();
+            scribbet::write_output_file(0);
+            expect_written(cat({mark_of[format], text_of[format]}));
+            EXPECT_EQ(identity(output()), replaced) << "the option off still replaced the file";
+            st::replace_in_one_step.set_value(1);
+        }
+    }
+}
+
+TEST_F(replace_in_one_step, a_missing_file_is_made_and_an_empty_text_leaves_the_mark)
+{
+    st::file_format.set_value(2);
+    scribbet::write_output_file(0);
+    expect_written(cat({mark_of[2], text_of[2]}));
+    scribbet::output_text.set("", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    EXPECT_EQ(hex(read_file(output())), hex(mark_of[2]));
+    EXPECT_EQ(scribbet::last_written_text.length(), 0u);
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
+}
+
+#ifndef _WIN32
+
+// Replaces refused through the seam, as a reader holding the file would refuse them on Windows.
+struct refusal_case {
+    const char* name;
+    std::uint32_t refusals;
+    int held;
+    bool replaced; // false: written in place after all
+    std::uint64_t min_calls, max_calls;
+};
+
+const refusal_case refusal_cases[] = {
+    {"held for two tries: the third puts it in place", 2, 1, true, 3, 3},
+    {"held throughout: written in place after a few tries", 1000, 1, false, 2, 10},
+    {"refused outright: written in place at once", 1000, 0, false, 1, 1},
+};
+
+TEST_F(replace_in_one_step, a_refused_replace_is_tried_again_only_while_held_then_written_in_place)
+{
+    for (const refusal_case& c : refusal_cases) {
+        SCOPED_TRACE(c.name);
+        write_file(output(), to_bytes("older and longer content"));
+        const auto before = identity(output());
+        forget_last_write();
+        posix_refuse_replaces(c.refusals, c.held);
+        const std::uint64_t calls_before = posix_replace_calls();
+
+        scribbet::write_output_file(0);
+
+        const std::uint64_t calls = posix_replace_calls() - calls_before;
+        posix_refuse_replaces(0, 0);
+        expect_written(text_of[0]);
+        EXPECT_EQ(identity(output()) != before, c.replaced);
+        EXPECT_GE(calls, c.min_calls);
+        EXPECT_LE(calls, c.max_calls);
+    }
+}
+
+TEST_F(replace_in_one_step, no_room_for_a_new_file_beside_it_writes_in_place)
+{
+    // A name as long as a name may be: the new file's longer name cannot be made.
+    fs::path longest = folder() / (std::string(251, 'n') + ".txt");
+    use_output(longest);
+    write_file(longest, to_bytes("older"));
+    const auto before = identity(longest);
+    forget_last_write();
+    scribbet::write_output_file(0);
+    expect_written(longest, text_of[0]);
+    EXPECT_EQ(identity(longest), before);
+    fs::remove(longest);
+
+    // A folder where no file may be created; the superuser creates files anywhere.
+    fs::path locked = folder() / "locked";
+    fs::create_directories(locked);
+    use_output(locked / "out.txt");
+    write_file(locked / "out.txt", to_bytes("older"));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(locked.c_str(), W_OK) == 0) {
+        std::printf("[ skipped  ] folder without create rights: not possible for this user\n");
+    } else {
+        forget_last_write();
+        scribbet::write_output_file(0);
+        expect_written(locked / "out.txt", text_of[0]);
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+// The new file takes fewer bytes than the text needs: the failed write is reported, nothing is
+// recorded and the old file stays whole, rather than being emptied by a write in place that
+// would fail the same way.
+TEST_F(replace_in_one_step, a_failed_write_of_the_new_file_keeps_the_old_one_whole)
+{
+    write_file(output(), to_bytes("kept"));
+    const auto before = identity(output());
+    scribbet::last_written_text.set("earlier", scribbet::no_limit);
+    st::last_file_written.set_value("earlier.txt");
+    st::file_format.set_value(2);
+
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 3;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    scribbet::write_output_file(0);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+    EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+    EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+    EXPECT_EQ(hex(read_file(output())), hex(to_bytes("kept")));
+    EXPECT_EQ(identity(output()), before);
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
+}
+
+#endif
+
+} // namespace
