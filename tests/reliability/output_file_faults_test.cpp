@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "child_process.h"
 #else
 #include <unistd.h>
+
+#include "posix/posix_system.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -77,6 +80,66 @@ fs::path fresh_folder()
     fs::remove_all(folder, ignored);
     fs::create_directories(folder);
     return folder;
+}
+
+// Every entry under the folder, by its path relative to it: what a write leaves behind.
+#ifdef _WIN32
+// Through the long-path prefix, as remove_tree goes, so that the deepest folders are listed too.
+void list_entries(const std::wstring& path, const fs::path& relative, std::set<std::string>& names)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        names.insert(utf8_of(relative / name));
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            list_entries(path + L"\\" + name, relative / name, names);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+std::set<std::string> entries_under(const fs::path& folder)
+{
+    std::set<std::string> names;
+    list_entries(L"\\\\?\\" + fs::absolute(folder).wstring(), fs::path(), names);
+    return names;
+}
+#else
+std::set<std::string> entries_under(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(utf8_of(fs::relative(it->path(), folder, ec)));
+    if (ec)
+        names.insert("<not listed: " + ec.message() + ">");
+    return names;
+}
+#endif
+
+// A file's entry under the folder, as entries_under names it; nothing for a file elsewhere.
+std::optional<std::string> entry_of(const fs::path& file, const fs::path& folder)
+{
+    std::error_code ec;
+    fs::path relative = fs::relative(file, folder, ec);
+    if (ec || file.empty() || relative.empty() || *relative.begin() == "..")
+        return std::nullopt;
+    return utf8_of(relative);
+}
+
+bool can_create_in(const fs::path& folder)
+{
+    fs::path probe = folder / "probe";
+    std::ofstream out(probe, std::ios::binary);
+    bool made = out.is_open();
+    out.close();
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return made;
 }
 
 bool opens_for_appending(const fs::path& p)
@@ -188,6 +251,22 @@ std::vector<fault_case> fault_cases()
                          fs::permissions(s.path, fs::perms::owner_read | fs::perms::owner_write);
                          return s.path;
                      }});
+    cases.push_back({"folder without the right to create files",
+                     [](fault_state& s) -> std::optional<fs::path> {
+                         fs::path locked = s.folder / "locked";
+                         fs::create_directories(locked);
+                         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+                         // The superuser creates files anywhere, and Windows folders take no such right.
+                         if (can_create_in(locked)) {
+                             fs::permissions(locked, fs::perms::owner_all);
+                             return std::nullopt;
+                         }
+                         return s.path = locked / "now.txt";
+                     },
+                     [](fault_state& s) {
+                         fs::permissions(s.path.parent_path(), fs::perms::owner_all);
+                         return s.path;
+                     }});
     cases.push_back({"empty path", [](fault_state& s) { return s.path = fs::path(); },
                      [](fault_state& s) { return s.folder / "now.txt"; }});
     cases.push_back({"file name of 300 characters",
@@ -230,6 +309,15 @@ std::vector<fault_case> fault_cases()
                          return s.path = "/dev/full";
                      },
                      [](fault_state& s) { return s.folder / "now.txt"; }});
+    // Refusals of the one-step replace, as Windows gives them: the write goes in place after all.
+    for (int held : {0, 1}) {
+        cases.push_back({held ? "replace held by a reader throughout" : "replace refused",
+                         [held](fault_state& s) -> std::optional<fs::path> {
+                             posix_refuse_replaces(1000, held);
+                             return s.path = s.folder / "now.txt";
+                         },
+                         [](fault_state& s) { return s.path; }, true});
+    }
 #endif
     return cases;
 }
@@ -252,70 +340,86 @@ TEST_F(output_file_faults, failed_write_reports_once_records_nothing_and_recover
     for (const fault_case& fault : fault_cases()) {
         for (int append : {0, 1}) {
             for (int unicode : {1, 0}) {
-                SCOPED_TRACE(std::string(fault.name) + (append ? ", append" : ", overwrite") +
-                             (unicode ? ", UTF-16 name" : ", ANSI name"));
-                fault_state state;
-                state.folder = fresh_folder();
-                std::optional<fs::path> path = fault.make(state);
-                if (!path) {
-                    if (append == 0 && unicode == 1)
-                        std::printf("[ skipped  ] %s: not possible on this system\n", fault.name);
-                    remove_folder(state.folder);
-                    continue;
-                }
-                utf8api_set_unicode(unicode);
-                st::append_text.set_value(append);
-                st::file_name.set_value(utf8_of(*path).c_str());
-                scribbet::last_written_text.set("earlier", scribbet::no_limit);
-                st::last_file_written.set_value("earlier.txt");
-                std::optional<bytes> before = contents(*path);
-                host.messages.clear();
+                for (int replace : {0, 1}) {
+                    SCOPED_TRACE(std::string(fault.name) + (append ? ", append" : ", overwrite") +
+                                 (unicode ? ", UTF-16 name" : ", ANSI name") +
+                                 (replace ? ", replace in one step" : ""));
+                    fault_state state;
+                    state.folder = fresh_folder();
+                    std::optional<fs::path> path = fault.make(state);
+                    if (!path) {
+                        if (append == 0 && unicode == 1 && replace == 0)
+                            std::printf("[ skipped  ] %s: not possible on this system\n", fault.name);
+                        remove_folder(state.folder);
+                        continue;
+                    }
+                    utf8api_set_unicode(unicode);
+                    st::append_text.set_value(append);
+                    st::replace_in_one_step.set_value(replace);
+                    st::file_name.set_value(utf8_of(*path).c_str());
+                    scribbet::last_written_text.set("earlier", scribbet::no_limit);
+                    st::last_file_written.set_value("earlier.txt");
+                    std::optional<bytes> before = contents(*path);
+                    const std::set<std::string> entries_before = entries_under(state.folder);
+                    host.messages.clear();
 
-                // Twice: nothing was recorded, so the change check must not hold the retry back.
-                scribbet::refresh_output(1);
-                scribbet::refresh_output(1);
+                    // Twice: nothing was recorded, so the change check must not hold the retry back.
+                    scribbet::refresh_output(1);
+                    scribbet::refresh_output(1);
 
-                std::optional<bytes> after = contents(*path);
-                if (fault.may_succeed && append == 0 && unicode == 1)
-                    std::printf("[ outcome  ] %s: %s by this system\n", fault.name,
-                                host.messages.empty() ? "accepted" : "refused");
-                if (fault.may_succeed && host.messages.empty()) {
-                    // Accepted: one complete write, recorded, so the second refresh had nothing to do.
-                    EXPECT_EQ(after, text_ansi);
+                    std::optional<bytes> after = contents(*path);
+#ifndef _WIN32
+                    posix_refuse_replaces(0, 0);
+#endif
+                    std::set<std::string> entries_expected = entries_before;
+                    if (host.messages.empty() && entry_of(*path, state.folder))
+                        entries_expected.insert(*entry_of(*path, state.folder));
+                    EXPECT_EQ(entries_under(state.folder), entries_expected) << "the write left something behind";
+                    if (fault.may_succeed && append == 0 && unicode == 1 && replace == 0)
+                        std::printf("[ outcome  ] %s: %s by this system\n", fault.name,
+                                    host.messages.empty() ? "accepted" : "refused");
+                    if (fault.may_succeed && host.messages.empty()) {
+                        // Accepted: one complete write, recorded, so the second refresh had nothing to do.
+                        EXPECT_EQ(after, text_ansi);
+                        EXPECT_STREQ(scribbet::last_written_text.get_text(), text_utf8);
+                        EXPECT_STREQ(st::last_file_written.get(), utf8_of(*path).c_str());
+                        remove_folder(state.folder);
+                        continue;
+                    }
+                    EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}));
+                    EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+                    EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+                    if (before && *path != "/dev/full") {
+                        EXPECT_EQ(after, before) << "the file's contents were lost";
+                    }
+
+                    fs::path fixed = fault.clear(state);
+                    st::file_name.set_value(utf8_of(fixed).c_str());
+                    std::optional<bytes> existing = contents(fixed);
+                    entries_expected = entries_under(state.folder);
+                    if (entry_of(fixed, state.folder))
+                        entries_expected.insert(*entry_of(fixed, state.folder));
+                    host.messages.clear();
+                    scribbet::refresh_output(1);
+                    EXPECT_EQ(entries_under(state.folder), entries_expected) << "the write left something behind";
+
+                    EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+                    bytes expected;
+                    if (append && existing && !existing->empty()) {
+                        expected = *existing;
+                        expected.insert(expected.end(), {'\r', '\n'});
+                    }
+                    expected.insert(expected.end(), text_ansi.begin(), text_ansi.end());
+                    EXPECT_EQ(contents(fixed), expected);
                     EXPECT_STREQ(scribbet::last_written_text.get_text(), text_utf8);
-                    EXPECT_STREQ(st::last_file_written.get(), utf8_of(*path).c_str());
+                    EXPECT_STREQ(st::last_file_written.get(), utf8_of(fixed).c_str());
+
+                    // Recorded: the same text is not written again.
+                    scribbet::refresh_output(1);
+                    EXPECT_EQ(contents(fixed), expected);
+
                     remove_folder(state.folder);
-                    continue;
                 }
-                EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}));
-                EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
-                EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-                if (before && *path != "/dev/full") {
-                    EXPECT_EQ(after, before) << "the file's contents were lost";
-                }
-
-                fs::path fixed = fault.clear(state);
-                st::file_name.set_value(utf8_of(fixed).c_str());
-                std::optional<bytes> existing = contents(fixed);
-                host.messages.clear();
-                scribbet::refresh_output(1);
-
-                EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
-                bytes expected;
-                if (append && existing && !existing->empty()) {
-                    expected = *existing;
-                    expected.insert(expected.end(), {'\r', '\n'});
-                }
-                expected.insert(expected.end(), text_ansi.begin(), text_ansi.end());
-                EXPECT_EQ(contents(fixed), expected);
-                EXPECT_STREQ(scribbet::last_written_text.get_text(), text_utf8);
-                EXPECT_STREQ(st::last_file_written.get(), utf8_of(fixed).c_str());
-
-                // Recorded: the same text is not written again.
-                scribbet::refresh_output(1);
-                EXPECT_EQ(contents(fixed), expected);
-
-                remove_folder(state.folder);
             }
         }
     }
