@@ -92,7 +92,7 @@ protected:
     void expect_written(const bytes& expected) { expect_written(output(), expected); }
     void expect_written(const fs::path& path, const bytes& expected)
     {
-        EXPECT_EQ(hex(read_file(path)), hex(expected));
+        EXPECT_EQ(hex(file_bytes(path)), hex(expected));
         EXPECT_TRUE(host.console.lines.empty()) << host.console.lines.front().message;
         EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
         EXPECT_EQ(st::last_file_written.get(), utf8_path(path));
@@ -148,7 +148,7 @@ TEST_F(replace_in_one_step, a_missing_file_is_made_and_an_empty_text_leaves_the_
     expect_written(cat({mark_of[2], text_of[2]}));
     scribbet::output_text.set("", scribbet::no_limit);
     scribbet::write_output_file(0);
-    EXPECT_EQ(hex(read_file(output())), hex(mark_of[2]));
+    EXPECT_EQ(hex(file_bytes(output())), hex(mark_of[2]));
     EXPECT_EQ(scribbet::last_written_text.length(), 0u);
     EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
 }
@@ -244,7 +244,7 @@ TEST_F(replace_in_one_step, a_failed_write_of_the_new_file_keeps_the_old_one_who
     EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
     EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
     EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-    EXPECT_EQ(hex(read_file(output())), hex(to_bytes("kept")));
+    EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("kept")));
     EXPECT_EQ(identity(output()), before);
     EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
 }
