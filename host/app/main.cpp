@@ -1,11 +1,13 @@
 // tessaphon: the test host as a program.
 //   tessaphon [--component PATH] [--profile DIR] [--debug-refs] [--session FILE] [--show-file]
-//             [--output-dir DIR]
+//             [--output-dir DIR] [--help] [--version]
 // Loads the component (scribbet.dll / scribbet.so beside the program by default), starts it, runs
-// the session or (without one) the message loop until the main window closes (on Windows; natively
-// it shuts down at once), shuts down and unloads.
+// the session or (without one, on Windows) the message loop until the main window closes, shuts
+// down and unloads. Natively there are no windows, so without a session there is nothing to do.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,43 +35,42 @@ struct arguments {
     bool show_file = false;
 };
 
-const char usage[] = "usage: tessaphon [--component PATH] [--profile DIR] [--debug-refs] [--session FILE] [--show-file]"
-                     " [--output-dir DIR]\n";
-
-bool parse(const std::vector<std::string>& args, arguments& out)
+void describe(CLI::App& cli, arguments& a)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "tessaphon: %s needs a value\n%s", a.c_str(), usage);
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        if (a == "--component") {
-            if (!value(out.component))
-                return false;
-        } else if (a == "--profile") {
-            if (!value(out.profile))
-                return false;
-        } else if (a == "--session") {
-            if (!value(out.session))
-                return false;
-        } else if (a == "--output-dir") {
-            if (!value(out.output_dir))
-                return false;
-        } else if (a == "--debug-refs") {
-            out.debug_refs = true;
-        } else if (a == "--show-file") {
-            out.show_file = true;
-        } else {
-            std::fprintf(stderr, "tessaphon: unknown argument '%s'\n%s", a.c_str(), usage);
-            return false;
-        }
+    // A repeated option keeps its last value, and "/..." is a path on every system, as the program
+    // always had them.
+    cli.allow_windows_style_options(false);
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    cli.add_option("--component", a.component, "the component to load (default: scribbet beside the program)")
+        ->type_name("PATH");
+    cli.add_option("--profile", a.profile, "folder of the settings files, one per component (default: none kept)")
+        ->type_name("DIR");
+    cli.add_flag("--debug-refs", a.debug_refs,
+                 "report every reference across the boundary that was leaked or released too often");
+    cli.add_option("--session", a.session, "play a listening session file (see host/session/README.md)")
+        ->type_name("FILE");
+    cli.add_flag("--show-file", a.show_file, "with --session: print the output file each time it changes");
+    cli.add_option("--output-dir", a.output_dir,
+                   "with --session: the folder a relative file_name goes to (default: sessions beside the program)")
+        ->type_name("DIR");
+    cli.set_version_flag("--version", std::string("tessaphon ") + TESSAPHON_VERSION, "print the version and exit");
+}
+
+// Nothing to go on; otherwise the exit status (0 after --help or --version, 2 for a mistake).
+std::optional<int> parse(CLI::App& cli, const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"tessaphon"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    try {
+        cli.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::Success& done) { // --help, --version
+        return cli.exit(done);
+    } catch (const CLI::ParseError& mistake) {
+        cli.exit(mistake);
+        return 2;
     }
-    return true;
+    return std::nullopt;
 }
 
 std::string program_folder()
@@ -96,8 +97,21 @@ constexpr const char* component_file = "scribbet.so";
 int run(const std::vector<std::string>& args)
 {
     arguments a;
-    if (!parse(args, a))
+    CLI::App cli("The test host of the tessaphon player: loads a component and plays a listening session with it"
+#ifdef _WIN32
+                 ", or opens the player's windows"
+#endif
+                 ".",
+                 "tessaphon");
+    describe(cli, a);
+    if (std::optional<int> status = parse(cli, args))
+        return *status;
+#ifndef _WIN32
+    if (a.session.empty()) {
+        std::fprintf(stderr, "%s", cli.help().c_str());
         return 2;
+    }
+#endif
     if (a.component.empty())
         a.component = program_folder() + "/" + component_file;
 
@@ -118,7 +132,8 @@ int run(const std::vector<std::string>& args)
     if (!a.session.empty()) {
         tessaphon_host::session_options so;
         so.show_file = a.show_file;
-        so.output_dir = a.output_dir;
+        // Sessions write into the build tree, never beside the session file among the sources.
+        so.output_dir = a.output_dir.empty() ? program_folder() + "/sessions" : a.output_dir;
         result = tessaphon_host::run_session(app, a.session, so);
     } else {
         app.start();

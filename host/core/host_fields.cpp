@@ -155,10 +155,11 @@ std::string length_text(double seconds)
     return text;
 }
 
-std::string format_track(const track& t, const std::string& script, const char* extra_fields, bool* ok)
+std::string format_track(const track& t, const std::string& script, const char* extra_fields, bool* ok,
+                         titleformat::script_error* error)
 {
     track_fields fields(t, extra_fields);
-    return titleformat::format(script, fields, ok);
+    return titleformat::format(script, fields, ok, error);
 }
 
 } // namespace tessaphon_host

@@ -12,6 +12,7 @@
 #include "core/host_app.h"
 #include "core/module_loader.h"
 #include "tessaphon/guids.h"
+#include "titleformat/titleformat.h"
 
 #ifdef _WIN32
 #include "core/main_window_win32.h"
@@ -146,8 +147,13 @@ private:
     std::int64_t count_ = 1;
 };
 
+// The host's own console messages: as a warning, under the host's name.
+inline constexpr std::int32_t host_console_severity = 2;
+inline constexpr const char* host_console_source = "tessaphon";
+
 // Runs a script over a track's fields and the component's extra fields.
-std::string format_track(const track& t, const std::string& script, const char* extra_fields, bool* ok);
+std::string format_track(const track& t, const std::string& script, const char* extra_fields, bool* ok,
+                         titleformat::script_error* error = nullptr);
 // "m:ss" (h:mm:ss from an hour on) of whole seconds.
 std::string length_text(double seconds);
 

@@ -173,7 +173,15 @@ std::int32_t track_handle_object::format_title(tessaphon::text_buffer* out, cons
     if (out == nullptr)
         return 0;
     bool ok = false;
-    std::string text = format_track(data, script != nullptr ? script : "", extra_fields, &ok);
+    titleformat::script_error error;
+    std::string text = format_track(data, script != nullptr ? script : "", extra_fields, &ok, &error);
+    // The component only learns that formatting failed; the player's own console says where.
+    if (error.found)
+        state_.add_console({host_console_severity,
+                            "title formatting: " + std::string(error.marker) + " at line " +
+                                std::to_string(error.line) + ", column " + std::to_string(error.column) +
+                                " of the script",
+                            host_console_source});
     out->set(text.c_str(), static_cast<std::uint32_t>(text.size()));
     return ok ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "session/file_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -113,18 +114,24 @@ std::FILE* open_for_reading(const std::string& path)
 
 } // namespace
 
-bool read_file_bytes(const std::string& path, std::string& bytes)
+bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger)
 {
     bytes.clear();
+    if (larger)
+        *larger = false;
     std::FILE* f = open_for_reading(path);
     if (!f)
         return false;
     char chunk[4096];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    while (bytes.size() < limit && (got = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()), f)) > 0)
         bytes.append(chunk, got);
+    // One byte more tells whether the file goes on past the limit.
+    bool more = bytes.size() == limit && std::fread(chunk, 1, 1, f) == 1;
     bool ok = !std::ferror(f);
     std::fclose(f);
+    if (larger)
+        *larger = more;
     return ok;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The output file as a person (or an expectation) reads it: bytes in, UTF-8 text out.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tessaphon_host::session {
 
-// The whole file; false when it cannot be opened (missing, or no access). `path` is UTF-8.
-bool read_file_bytes(const std::string& path, std::string& bytes);
+// The file's first `limit` bytes, the whole file when it is no longer; false when it cannot be
+// opened (missing, or no access). `larger` (when given) tells whether the file held more than was
+// read: a device such as /dev/zero never ends. `path` is UTF-8.
+bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger = nullptr);
 
 struct decoded_text {
     std::string text;          // UTF-8, without the byte-order mark

@@ -19,6 +19,22 @@ using session::step_kind;
 // The component's own default, used when neither the session nor the stored block names a file.
 constexpr const char* default_file_name = "c:\\nowplaying.txt";
 
+// Reads of the session file and of the output file stop here: the output may be a device that
+// never ends (/dev/zero), and a session file this long is not a script. The component's longest
+// text, 1 MiB from the formatter, takes at most 2 MiB as UTF-16LE.
+constexpr std::size_t read_limit = 4u << 20;
+
+// The output file as the runner last read it: its first bytes, and whether there was more.
+struct file_view {
+    std::string bytes;
+    bool larger = false;
+};
+
+bool operator==(const file_view& a, const file_view& b)
+{
+    return a.larger == b.larger && a.bytes == b.bytes;
+}
+
 // A wait is cut into slices this long when the file is being watched, so that every timer tick's
 // change shows on its own.
 constexpr std::uint32_t watch_slice_ms = 100;
@@ -118,8 +134,13 @@ public:
     int run()
     {
         std::string text;
-        if (!session::read_file_bytes(path_, text)) {
+        bool larger = false;
+        if (!session::read_file_bytes(path_, text, read_limit, &larger)) {
             err_ << path_ << ": cannot read the session file\n";
+            return session_invalid;
+        }
+        if (larger) {
+            err_ << path_ << ": the session file is larger than " << read_limit << " bytes\n";
             return session_invalid;
         }
         session::parse_result parsed = session::parse_script(text, path_);
@@ -127,6 +148,8 @@ public:
             err_ << parsed.error << "\n";
             return session_invalid;
         }
+        for (const std::string& w : parsed.warnings)
+            err_ << w << "\n";
         if (!app_.loaded() || app_.started()) {
             err_ << path_ << ": the host has " << (app_.loaded() ? "already started" : "no component loaded") << "\n";
             return session_invalid;
@@ -191,12 +214,12 @@ private:
         return name;
     }
 
-    std::optional<std::string> snapshot() const
+    std::optional<file_view> snapshot() const
     {
-        std::string bytes;
-        if (!session::read_file_bytes(output_file_, bytes))
+        file_view view;
+        if (!session::read_file_bytes(output_file_, view.bytes, read_limit, &view.larger))
             return std::nullopt;
-        return bytes;
+        return view;
     }
 
     std::string where(const step& s) const
@@ -212,15 +235,18 @@ private:
 
     std::uint64_t session_clock() const { return started_ ? host_clock_ms() - start_clock_ : 0; }
 
-    void print_file(const std::string& heading, const std::optional<std::string>& bytes)
+    void print_file(const std::string& heading, const std::optional<file_view>& file)
     {
         out_ << "=== [" << clock_text(session_clock()) << "] " << heading << " -> " << file_part(output_file_);
-        if (!bytes) {
+        if (!file) {
             out_ << " (no file)\n";
             return;
         }
-        session::decoded_text d = session::decode_file_text(*bytes);
-        out_ << " (" << d.encoding << ", " << bytes->size() << " bytes)\n";
+        session::decoded_text d = session::decode_file_text(file->bytes);
+        if (file->larger)
+            out_ << " (" << d.encoding << ", the first " << file->bytes.size() << " bytes of a larger file)\n";
+        else
+            out_ << " (" << d.encoding << ", " << file->bytes.size() << " bytes)\n";
         std::string lines = session::terminal_lines(d.text);
         out_ << lines;
         if (!lines.empty() && lines.back() != '\n')
@@ -233,7 +259,7 @@ private:
     {
         if (!options_.show_file)
             return;
-        std::optional<std::string> now = snapshot();
+        std::optional<file_view> now = snapshot();
         if (now == seen_)
             return;
         print_file(heading, now);
@@ -347,16 +373,22 @@ private:
 
     void expect_file(const step& s, bool piece)
     {
-        std::optional<std::string> bytes = snapshot();
-        if (!bytes) {
+        std::optional<file_view> file = snapshot();
+        if (!file) {
             fail(s, "expected the file \"" + output_file_ + "\", but there is none");
             return;
         }
-        std::string text = session::decode_file_text(*bytes).text;
-        bool met = piece ? text.find(s.text) != std::string::npos : text == s.text;
-        if (!met)
-            fail(s, std::string(piece ? "expected the file to contain " : "expected the file to be ") + shown(s.text) +
-                        "\n  it holds " + shown(text));
+        std::string text = session::decode_file_text(file->bytes).text;
+        bool met = piece ? text.find(s.text) != std::string::npos : !file->larger && text == s.text;
+        if (met)
+            return;
+        std::string expected =
+            std::string(piece ? "expected the file to contain " : "expected the file to be ") + shown(s.text);
+        if (file->larger)
+            fail(s, expected + "\n  it is larger than the " + std::to_string(read_limit) + " bytes read" +
+                        (piece ? ", and they do not hold it" : ""));
+        else
+            fail(s, expected + "\n  it holds " + shown(text));
     }
 
     void expect_console(const step& s)
@@ -376,7 +408,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::string output_file_;
-    std::optional<std::string> seen_;
+    std::optional<file_view> seen_;
     bool started_ = false;
     std::uint64_t start_clock_ = 0;
     int failures_ = 0;

@@ -48,6 +48,27 @@ constexpr known_setting known_settings[] = {
     {"replace_in_one_step", false},
 };
 
+// Stored values the component does not keep as written: its preferences page repairs them when it
+// opens. A session may want one on purpose, so they are warned about, not refused.
+struct value_range {
+    std::string_view key;
+    std::int32_t low;
+    std::int32_t high;
+    std::string_view consequence;
+};
+
+constexpr value_range repaired_ranges[] = {
+    {"file_format", 0, 2,
+     "is not an encoding (0 ANSI, 1 UTF-8, 2 UTF-16LE): the component writes no text with it, and its "
+     "preferences page sets it back to 0"},
+    {"append_text", 0, 1,
+     "is not a write mode (0 overwrite, 1 append): the component appends with it, and its preferences page "
+     "sets it back to 0"},
+    {"write_timer", 100, 999999999,
+     "is outside the timer's bounds of 100 to 999999999 ms: the component does not keep it as written, and "
+     "its preferences page sets it back to 1000"},
+};
+
 // The playback orders the player knows; anything else would only fail once the session is running.
 constexpr const char* playback_orders[] = {flow_default, flow_repeat_playlist, flow_repeat_track, flow_random,
                                            flow_shuffle};
@@ -151,6 +172,14 @@ public:
         if (b != std::string_view::npos)
             out.source = std::string(first.substr(b, e - b + 1));
         return true;
+    }
+
+    // After a mistake inside a line: on with the next one.
+    void skip_line()
+    {
+        while (pos_ < text_.size() && line_end_length(pos_) == 0)
+            ++pos_;
+        pos_ += line_end_length(pos_);
     }
 
 private:
@@ -346,6 +375,14 @@ public:
         in.finish();
     }
 
+    std::vector<std::string> warnings(std::string_view label) const
+    {
+        std::vector<std::string> out;
+        for (const auto& [line, text] : warnings_)
+            out.push_back(std::string(label) + ":" + std::to_string(line) + ": warning: " + text);
+        return out;
+    }
+
     script finish()
     {
         if (phase_ == phase::setup)
@@ -384,16 +421,18 @@ private:
     // Player steps run between start and quit; after quit only looking is left.
     void need_running(const line_reader& in)
     {
-        if (phase_ == phase::setup)
-            throw line_error{quote(in.keyword()) + " comes after 'start'"};
         if (phase_ == phase::finished)
             throw line_error{quote(in.keyword()) + " after 'quit': only 'show' and expectations may follow"};
+        need_started(in);
     }
 
-    void need_started(const line_reader& in)
+    // The first step that needs the component running starts it when no 'start' was written.
+    void need_started(const line_reader&)
     {
-        if (phase_ == phase::setup)
-            throw line_error{quote(in.keyword()) + " comes after 'start'"};
+        if (phase_ != phase::setup)
+            return;
+        add(step_kind::start, line_, "start (implied)");
+        phase_ = phase::running;
     }
 
     std::int64_t track_number(line_reader& in)
@@ -416,7 +455,17 @@ private:
         else
             s.number = static_cast<std::int32_t>(in.whole("a value", std::numeric_limits<std::int32_t>::min(),
                                                           std::numeric_limits<std::int32_t>::max()));
+        if (!s.is_text)
+            check_range(s);
         result_.settings.push_back(std::move(s));
+    }
+
+    void check_range(const setting_line& s)
+    {
+        for (const value_range& r : repaired_ranges)
+            if (r.key == s.key && (s.number < r.low || s.number > r.high))
+                warnings_.push_back(
+                    {s.line, s.key + " " + std::to_string(s.number) + " " + std::string(r.consequence)});
     }
 
     void on_track(line_reader& in)
@@ -588,6 +637,7 @@ private:
     }
 
     script result_;
+    std::vector<std::pair<int, std::string>> warnings_; // line, what
     phase phase_ = phase::setup;
     int line_ = 0;
     std::string source_;
@@ -649,15 +699,37 @@ parse_result parse_script(std::string_view text, std::string_view label)
     parser p;
     lexer lines(text);
     logical_line line;
-    try {
-        while (lines.next(line))
+    int mistakes = 0;
+    auto report = [&](const line_error& e, int line_number) {
+        if (++mistakes > max_reported_mistakes)
+            return;
+        if (!result.error.empty())
+            result.error += '\n';
+        result.error += std::string(label) + ":" + std::to_string(e.line > 0 ? e.line : line_number) + ": " + e.message;
+    };
+    // Every line is checked, so one run of the parser shows every mistake of the file.
+    for (;;) {
+        try {
+            if (!lines.next(line))
+                break;
+        } catch (const line_error& e) {
+            report(e, 0);
+            lines.skip_line();
+            continue;
+        }
+        try {
             p.parse_line(line);
-    } catch (const line_error& e) {
-        int at = e.line > 0 ? e.line : line.first_line;
-        result.error = std::string(label) + ":" + std::to_string(at) + ": " + e.message;
-        return result;
+        } catch (const line_error& e) {
+            report(e, line.first_line);
+        }
     }
+    if (mistakes > max_reported_mistakes)
+        result.error += "\n" + std::string(label) + ": " + std::to_string(mistakes - max_reported_mistakes) +
+                        " more mistakes not shown";
+    if (mistakes > 0)
+        return result;
     result.value = p.finish();
+    result.warnings = p.warnings(label);
     result.ok = true;
     return result;
 }

@@ -70,8 +70,15 @@ struct script {
 struct parse_result {
     bool ok = false;
     script value;
-    std::string error; // "<label>:<line>: <what>", empty when ok
+    // Every mistake of the file, one "<label>:<line>: <what>" a line, up to max_reported_mistakes;
+    // empty when ok.
+    std::string error;
+    // Values the component will ignore or repair, "<label>:<line>: warning: <what>"; they do not
+    // stop the session.
+    std::vector<std::string> warnings;
 };
+
+inline constexpr int max_reported_mistakes = 20;
 
 // `label` names the file in error messages.
 parse_result parse_script(std::string_view text, std::string_view label);

@@ -29,6 +29,8 @@ public:
         result.root.type = node::kind::sequence;
         parse_pieces(result.root.children, context::top, 0);
         result.had_errors = errors_;
+        result.first_error = first_error_;
+        result.first_error_marker = first_error_marker_;
         return result;
     }
 
@@ -57,12 +59,14 @@ private:
             case '\n':
                 ++pos_;
                 break;
-            case '\'':
+            case '\'': {
+                std::size_t at = pos_;
                 if (!parse_quote(text)) {
                     flush();
-                    out.push_back(marker(syntax_error_marker));
+                    out.push_back(marker(syntax_error_marker, at));
                 }
                 break;
+            }
             case '%':
                 parse_field(out, text, flush);
                 break;
@@ -106,9 +110,8 @@ private:
                     ++pos_;
                     break;
                 }
-                ++pos_;
                 flush();
-                out.push_back(marker(syntax_error_marker));
+                out.push_back(marker(syntax_error_marker, pos_++));
                 break;
             }
             default:
@@ -169,9 +172,10 @@ private:
     {
         std::size_t close = s_.find('%', pos_ + 1);
         if (close == std::string_view::npos) {
+            std::size_t at = pos_;
             pos_ = s_.size();
             flush();
-            out.push_back(marker(syntax_error_marker));
+            out.push_back(marker(syntax_error_marker, at));
             return;
         }
         std::string_view name = s_.substr(pos_ + 1, close - pos_ - 1);
@@ -188,21 +192,22 @@ private:
     {
         if (depth >= max_nesting)
             return skip_too_deep();
-        ++pos_;
+        std::size_t at = pos_++;
         node section{node::kind::section, {}, nullptr, {}};
         if (parse_pieces(section.children, context::section, depth + 1) == ending::end_of_script)
-            return marker(syntax_error_marker);
+            return marker(syntax_error_marker, at);
         return section;
     }
 
     node parse_call(int depth)
     {
+        std::size_t at = pos_;
         std::size_t name_start = ++pos_;
         while (pos_ < s_.size() && is_name_char(s_[pos_]))
             ++pos_;
         std::string_view name = s_.substr(name_start, pos_ - name_start);
         if (name.empty() || pos_ >= s_.size() || s_[pos_] != '(')
-            return marker(syntax_error_marker);
+            return marker(syntax_error_marker, at);
         if (depth >= max_nesting)
             return skip_too_deep();
         ++pos_;
@@ -212,27 +217,27 @@ private:
             ending e = parse_pieces(arg.children, context::argument, depth + 1);
             call.children.push_back(std::move(arg));
             if (e == ending::end_of_script)
-                return marker(syntax_error_marker);
+                return marker(syntax_error_marker, at);
             if (e == ending::call_closed)
                 break;
         }
         // "$f()" takes no arguments; "$f(,)" takes two empty ones.
         if (call.children.size() == 1 && call.children[0].children.empty())
             call.children.clear();
-        return resolve(std::move(call));
+        return resolve(std::move(call), at);
     }
 
-    node resolve(node call)
+    node resolve(node call, std::size_t at)
     {
         call.function = find_function(call.text);
         if (call.function == nullptr)
-            return marker(unknown_function_marker);
+            return marker(unknown_function_marker, at);
         const function_def& def = *call.function;
         int count = static_cast<int>(call.children.size());
         bool fits = count >= def.min_args && (def.max_args == any_count || count <= def.max_args) &&
                     (!def.pairs_after_first || count % 2 == 1);
         if (!fits)
-            return marker(argument_count_marker);
+            return marker(argument_count_marker, at);
         return call;
     }
 
@@ -240,6 +245,7 @@ private:
     // without recursion, so any depth of nesting costs one linear scan.
     node skip_too_deep()
     {
+        std::size_t at = pos_;
         std::size_t level = 0;
         while (pos_ < s_.size()) {
             char c = s_[pos_++];
@@ -252,11 +258,16 @@ private:
                 break;
             }
         }
-        return marker(nesting_marker);
+        return marker(nesting_marker, at);
     }
 
-    node marker(std::string_view text)
+    // `at`: where the piece in error begins; the first one is kept for the report.
+    node marker(std::string_view text, std::size_t at)
     {
+        if (!errors_) {
+            first_error_ = at;
+            first_error_marker_ = text;
+        }
         errors_ = true;
         return node{node::kind::marker, std::string(text), nullptr, {}};
     }
@@ -271,6 +282,8 @@ private:
     std::string_view s_;
     std::size_t pos_ = 0;
     bool errors_ = false;
+    std::size_t first_error_ = 0;
+    std::string_view first_error_marker_;
 };
 
 } // namespace

@@ -26,6 +26,8 @@ struct node {
 struct parsed_script {
     node root; // a `sequence`
     bool had_errors = false;
+    std::size_t first_error = 0;         // byte offset where the first piece in error begins
+    std::string_view first_error_marker; // its marker
 };
 
 // Never fails: malformed pieces become `marker` nodes, nesting stops at the depth limit.

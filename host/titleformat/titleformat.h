@@ -31,10 +31,21 @@ protected:
     ~field_source() = default;
 };
 
+// Where the first piece of a script that does not parse begins: line and column from 1 (lines end
+// at CR LF, LF or CR; columns count characters), and the marker it shows.
+struct script_error {
+    bool found = false;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string_view marker;
+};
+
 // Runs the script; never throws, never hangs. Malformed input yields visible markers in the text.
 // `ok` (when given) is set false when the script had an error marker, true otherwise. An error in a
 // branch not taken still counts, though its marker does not show, as does running past a bound.
-std::string format(std::string_view script, const field_source& fields, bool* ok = nullptr);
+// `error` (when given) tells where the script does not parse; running past a bound is no such error.
+std::string format(std::string_view script, const field_source& fields, bool* ok = nullptr,
+                   script_error* error = nullptr);
 
 // Bounds that keep hostile or mistaken scripts cheap. Past them the output carries a marker.
 inline constexpr std::size_t max_script_bytes = 1u << 20;

@@ -43,7 +43,7 @@ TEST(file_text, terminal_lines_drop_cr_before_lf_only)
     EXPECT_EQ(terminal_lines("a\r\nb\rc\n\r\n"), "a\nb\rc\n\n");
 }
 
-TEST(file_text, reads_whole_file_or_reports_missing)
+TEST(file_text, reads_up_to_the_limit_and_tells_when_there_is_more)
 {
     const std::string path = "file_text_test.bin";
     std::string bytes(10000, 'x');
@@ -53,14 +53,45 @@ TEST(file_text, reads_whole_file_or_reports_missing)
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
-    std::string got = "stale";
-    ASSERT_TRUE(read_file_bytes(path, got));
-    EXPECT_EQ(got, bytes);
+    struct read_case {
+        std::size_t limit;
+        std::size_t expected_size;
+        bool larger;
+    };
+    const read_case cases[] = {
+        {20000, 10000, false}, // room to spare
+        {10000, 10000, false}, // exactly the file: nothing more to tell
+        {9999, 9999, true},    // one byte short
+        {4096, 4096, true},    // a chunk's worth
+        {0, 0, true},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string got = "stale";
+        bool larger = !c.larger;
+        ASSERT_TRUE(read_file_bytes(path, got, c.limit, &larger));
+        EXPECT_EQ(got, bytes.substr(0, c.expected_size));
+        EXPECT_EQ(larger, c.larger);
+    }
     std::remove(path.c_str());
 
-    EXPECT_FALSE(read_file_bytes(path, got));
+    std::string got = "stale";
+    bool larger = true;
+    EXPECT_FALSE(read_file_bytes(path, got, 100, &larger));
     EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(larger);
 }
+
+#ifndef _WIN32
+TEST(file_text, a_device_that_never_ends_is_read_to_the_limit)
+{
+    std::string got;
+    bool larger = false;
+    ASSERT_TRUE(read_file_bytes("/dev/zero", got, 1u << 16, &larger));
+    EXPECT_EQ(got, std::string(1u << 16, '\0'));
+    EXPECT_TRUE(larger);
+}
+#endif
 
 } // namespace
 } // namespace tessaphon_host::session

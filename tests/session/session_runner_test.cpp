@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,7 @@ protected:
     std::string output(const fs::path& file) const
     {
         std::string bytes;
-        EXPECT_TRUE(session::read_file_bytes(file.string(), bytes)) << file;
+        EXPECT_TRUE(session::read_file_bytes(file.string(), bytes, std::size_t(1) << 20)) << file;
         return bytes;
     }
 
@@ -168,6 +169,61 @@ TEST_F(session_runner, a_mistake_stops_everything_before_start)
     EXPECT_EQ(run_session(*app_, (folder_ / "missing.session").string(), options), session_invalid);
     EXPECT_EQ(err_.str(), (folder_ / "missing.session").string() + ": cannot read the session file\n");
 }
+
+TEST_F(session_runner, warnings_and_every_mistake_go_to_the_error_stream)
+{
+    int result = run(plain_setup + "set file_format 7\n" // 13: the component writes no text with it
+                                   "set write_timer 5\n" // 14: below the timer's floor
+                                   "start\n"
+                                   "expect-file \"\"\n"
+                                   "quit\n");
+    EXPECT_EQ(result, session_passed) << err_.str();
+    std::string err = err_.str();
+    EXPECT_EQ(err.rfind(path_ + ":13: warning: file_format 7 is not an encoding", 0), 0u) << err;
+    EXPECT_NE(err.find("\n" + path_ + ":14: warning: write_timer 5 is outside the timer's bounds"), std::string::npos)
+        << err;
+
+    err_.str("");
+    EXPECT_EQ(run(plain_setup + "paly 1\nwait x\n"), session_invalid);
+    EXPECT_EQ(err_.str(), path_ + ":13: unknown step 'paly'\n" + path_ +
+                              ":14: 'wait' needs milliseconds as a whole number, got 'x'\n");
+}
+
+TEST_F(session_runner, a_script_the_formatter_cannot_parse_is_located_on_the_console)
+{
+    int result = run(plain_setup + "set format_string_new \"ok\\r\\n  $if(%artist%,x\"\n"
+                                   "start\n"
+                                   "play 1\n"
+                                   "expect-console \"error 6\"\n"
+                                   "expect-console \"title formatting: [SYNTAX ERROR] at line 2, column 3\"\n");
+    EXPECT_EQ(result, session_passed) << err_.str();
+    const std::vector<log_entry>& console = app_->console();
+    auto host_line =
+        std::find_if(console.begin(), console.end(), [](const log_entry& e) { return e.source == "tessaphon"; });
+    ASSERT_NE(host_line, console.end());
+    EXPECT_EQ(host_line->message, "title formatting: [SYNTAX ERROR] at line 2, column 3 of the script");
+}
+
+#ifndef _WIN32
+TEST_F(session_runner, an_output_file_that_never_ends_is_read_in_part)
+{
+    session_options options;
+    options.show_file = true;
+    int result = run(plain_setup + "set file_name \"/dev/full\"\n"
+                                   "start\n"
+                                   "expect-file contains \"x\"\n" // 15
+                                   "show\n",
+                     options);
+    EXPECT_EQ(result, session_failed);
+    EXPECT_NE(out_.str().find("line 16: show -> full (ANSI, the first 4194304 bytes of a larger file)\n"),
+              std::string::npos)
+        << out_.str().substr(0, 300);
+    EXPECT_NE(err_.str().find(path_ + ":15: expected the file to contain \"x\"\n"
+                                      "  it is larger than the 4194304 bytes read, and they do not hold it\n"),
+              std::string::npos)
+        << err_.str();
+}
+#endif
 
 TEST_F(session_runner, output_dir_takes_relative_file_names)
 {

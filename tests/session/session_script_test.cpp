@@ -171,7 +171,7 @@ TEST(session_script, errors_name_the_line)
         {"track \"a\" length 1e3\n", "t.session:1: 'track' needs a length in seconds as a number, got '1e3'"},
         {"track \"a\" year 1999\n", "t.session:1: unknown track field 'year' (length, artist, title, album, tag)"},
         {"track \"a\" tag \"date\"\n", "t.session:1: 'track' needs a value for the tag"},
-        {"play\n", "t.session:1: 'play' comes after 'start'"},
+        {"play\n", "t.session:1: 'play' needs a track: add a 'track' line before 'start'"},
         {"start\nplay\n", "t.session:2: 'play' needs a track: add a 'track' line before 'start'"},
         {with_tracks("play 3\n"), "t.session:4: a track number must be from 1 to 2, got 3"},
         {with_tracks("play 0\n"), "t.session:4: a track number must be from 1 to 2, got 0"},
@@ -180,7 +180,6 @@ TEST(session_script, errors_name_the_line)
         {with_tracks("start\n"), "t.session:4: 'start' given twice"},
         {with_tracks("quit\nplay\n"), "t.session:5: 'play' after 'quit': only 'show' and expectations may follow"},
         {with_tracks("quit\nquit\n"), "t.session:5: 'quit' after 'quit': only 'show' and expectations may follow"},
-        {"expect-file \"x\"\n", "t.session:1: 'expect-file' comes after 'start'"},
         {with_tracks("wait\n"), "t.session:4: 'wait' needs milliseconds"},
         {with_tracks("wait -1\n"), "t.session:4: milliseconds must be from 0 to 2147483647, got -1"},
         {with_tracks("wait 1.5\n"), "t.session:4: 'wait' needs milliseconds as a whole number, got '1.5'"},
@@ -204,13 +203,90 @@ TEST(session_script, errors_name_the_line)
     }
 }
 
-TEST(session_script, first_error_wins_and_nothing_is_returned)
+TEST(session_script, every_mistake_is_reported_and_nothing_is_returned)
 {
-    parse_result r = parse("set plugin_on 1\nbogus\nalso bogus\n");
+    // A mistake inside a quoted text ends its line; the lines after it are still read.
+    parse_result r = parse("set plugin_on 1\n"
+                           "bogus\n"
+                           "set file_name \"a\\qb\" and more\n"
+                           "set plugin_on 2\n"
+                           "also bogus\n");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "t.session:2: unknown step 'bogus'");
+    EXPECT_EQ(r.error, "t.session:2: unknown step 'bogus'\n"
+                       "t.session:3: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the end of a line)\n"
+                       "t.session:5: unknown step 'also'");
     EXPECT_TRUE(r.value.settings.empty());
     EXPECT_TRUE(r.value.steps.empty());
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(session_script, mistakes_past_the_first_twenty_are_counted)
+{
+    std::string text;
+    for (int i = 0; i < 23; ++i)
+        text += "bogus\n";
+    parse_result r = parse(text);
+    EXPECT_FALSE(r.ok);
+    std::string expected;
+    for (int i = 1; i <= 20; ++i)
+        expected += "t.session:" + std::to_string(i) + ": unknown step 'bogus'\n";
+    EXPECT_EQ(r.error, expected + "t.session: 3 more mistakes not shown");
+}
+
+TEST(session_script, start_is_implied_before_the_first_step_that_needs_it)
+{
+    // Host settings may come first; the first player step starts the component.
+    parse_result r = parse("track \"a.mp3\"\n"
+                           "flow \"Random\"\n"
+                           "play 1\n"
+                           "wait 10\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.value.steps.size(), 5u);
+    EXPECT_EQ(r.value.steps[0].kind, step_kind::flow);
+    EXPECT_EQ(r.value.steps[1].kind, step_kind::start);
+    EXPECT_EQ(r.value.steps[1].line, 3);
+    EXPECT_EQ(r.value.steps[2].kind, step_kind::play);
+    EXPECT_EQ(r.value.steps[4].kind, step_kind::quit);
+
+    parse_result looking = parse("expect-no-file\n");
+    ASSERT_TRUE(looking.ok) << looking.error;
+    EXPECT_EQ(looking.value.steps[0].kind, step_kind::start);
+    EXPECT_EQ(looking.value.steps[1].kind, step_kind::expect_no_file);
+
+    parse_result late = parse("play\ntrack \"a.mp3\"\n");
+    EXPECT_EQ(late.error, "t.session:1: 'play' needs a track: add a 'track' line before 'start'\n"
+                          "t.session:2: 'track' must come before 'start'");
+}
+
+TEST(session_script, values_the_component_repairs_are_warned_about)
+{
+    struct value_case {
+        std::string line;
+        bool warned;
+    };
+    const value_case cases[] = {
+        {"set file_format 0", false},   {"set file_format 2", false},
+        {"set file_format 7", true},    {"set file_format -1", true},
+        {"set append_text 1", false},   {"set append_text 2", true},
+        {"set write_timer 100", false}, {"set write_timer 999999999", false},
+        {"set write_timer 99", true},   {"set write_timer 1000000000", true},
+        {"set write_timer -5", true},   {"set plugin_on 5", false}, // on, as any value but 0
+        {"set file_name \"7\"", false},
+    };
+    for (const value_case& c : cases) {
+        parse_result r = parse("\n" + c.line + "\n");
+        ASSERT_TRUE(r.ok) << c.line << ": " << r.error;
+        if (!c.warned) {
+            EXPECT_TRUE(r.warnings.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(r.warnings.size(), 1u) << c.line;
+        EXPECT_EQ(r.warnings[0].rfind("t.session:2: warning: " + c.line.substr(4) + " ", 0), 0u) << r.warnings[0];
+    }
+    parse_result r = parse("set file_format 7\n");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"t.session:1: warning: file_format 7 is not an encoding (0 ANSI, "
+                                                   "1 UTF-8, 2 UTF-16LE): the component writes no text with it, and "
+                                                   "its preferences page sets it back to 0"});
 }
 
 } // namespace

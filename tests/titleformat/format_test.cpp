@@ -147,6 +147,38 @@ TEST(titleformat, malformed_scripts_show_markers)
     expect_cases(std::begin(cases), std::end(cases));
 }
 
+TEST(titleformat, the_first_piece_that_does_not_parse_is_located)
+{
+    struct location_case {
+        const char* script;
+        std::size_t line; // 0: no error to locate
+        std::size_t column;
+        std::string_view marker;
+    };
+    const location_case cases[] = {
+        {"a$if(%artist%,x", 1, 2, syntax_error_marker},                 // the call never closes
+        {"ab\r\n[x", 2, 1, syntax_error_marker},                        // CR LF is one line end
+        {"a\nb\rcd)", 3, 3, syntax_error_marker},                       // so are LF and CR alone
+        {"\xC3\xA9\xC3\xA9'x", 1, 3, syntax_error_marker},              // columns count characters
+        {"x\n$upper(a)$foo()\n$bar()", 2, 10, unknown_function_marker}, // the first of two
+        {"[$left(a)]", 1, 2, argument_count_marker},                    // inside the section, not the section
+        {"//a comment\r\n  %artist", 2, 3, syntax_error_marker},
+        {"$if(%missing%,$foo())", 1, 15, unknown_function_marker}, // a branch not taken still counts
+        {"%artist%$crlf()", 0, 0, {}},
+        {"$repeat(x,2000000)", 0, 0, {}}, // past the output bound, but nothing fails to parse
+    };
+    for (const location_case& c : cases) {
+        SCOPED_TRACE(c.script);
+        bool ok = true;
+        script_error error;
+        format(c.script, track, &ok, &error);
+        EXPECT_EQ(error.found, c.line != 0);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_EQ(error.marker, c.marker);
+    }
+}
+
 TEST(titleformat, ok_may_be_omitted)
 {
     EXPECT_EQ(format("$foo()", track), "[UNKNOWN FUNCTION]");
