@@ -1,12 +1,14 @@
 # Runs PROGRAM with ARGS through EMULATOR (both lists joined with "|"; EMULATOR may be empty) and
 # checks its exit status (EXIT) and that what it printed, standard output and error together,
-# matches the regular expression OUTPUT. REMOVE is deleted first; MADE must exist afterwards and
-# NOT_MADE must not.
+# matches the regular expression OUTPUT. MADE must exist afterwards and NOT_MADE must not (both are
+# removed first, so nothing from an earlier run counts).
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-if(REMOVE)
-  file(REMOVE "${REMOVE}")
-endif()
+foreach(file MADE NOT_MADE)
+  if(${file})
+    file(REMOVE "${${file}}")
+  endif()
+endforeach()
 execute_process(COMMAND ${emulator} "${PROGRAM}" ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out
                 TIMEOUT 60)
 if(NOT "${status}" STREQUAL "${EXIT}")
