@@ -56,7 +56,8 @@ void describe(CLI::App& cli, arguments& a)
     cli.set_version_flag("--version", std::string("tessaphon ") + TESSAPHON_VERSION, "print the version and exit");
 }
 
-// Nothing to go on; otherwise the exit status (0 after --help or --version, 2 for a mistake).
+// Empty when the program goes on; otherwise its exit status (0 after --help or --version, 2 for a
+// mistake).
 std::optional<int> parse(CLI::App& cli, const std::vector<std::string>& args)
 {
     std::vector<const char*> argv{"tessaphon"};
