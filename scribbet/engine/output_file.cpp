@@ -279,13 +279,13 @@ void overwrite(const char* path, std::int32_t configured)
         return;
     std::FILE* file = open_output(path, "wb");
     if (file == nullptr) {
-        report_error(1);
+        report_error(error_code::open_failed);
         return;
     }
     output_stream out(file);
     put_contents(out, configured);
     if (!out.close()) {
-        report_error(1);
+        report_error(error_code::open_failed);
         return;
     }
     record_written(path);
@@ -296,7 +296,7 @@ void append_to(const char* path, std::int32_t configured)
     continuation how = sniff(path, configured);
     std::FILE* file = open_output(path, "ab");
     if (file == nullptr) {
-        report_error(1);
+        report_error(error_code::open_failed);
         return;
     }
     output_stream out(file);
@@ -309,11 +309,11 @@ void append_to(const char* path, std::int32_t configured)
         out.put_text(output_text.get_text(), output_text.length(), how.encoding);
     }
     if (!out.close()) {
-        report_error(1);
+        report_error(error_code::open_failed);
         return;
     }
     if (how.encoding != configured)
-        report_error(4);
+        report_error(error_code::encoding_differs);
     record_written(path);
 }
 

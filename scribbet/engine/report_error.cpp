@@ -1,6 +1,6 @@
 #include "engine/report_error.h"
 
-#include "engine/output_file.h"
+#include "engine/output_texts.h"
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
 #include "settings/settings.h"
@@ -10,14 +10,12 @@ namespace scribbet {
 
 namespace {
 
-constexpr std::int32_t open_failed = 1;
-
 struct error_row {
     const char* message;
     std::int32_t severity;
 };
 
-// Indexed by code - 1. The texts are what users have seen in their consoles for years, typos and
+// Indexed by error_code - 1. The texts are what users have seen in their consoles for years, typos and
 // all; scripts that watch the console match them.
 const error_row error_table[] = {
     {"error %i - could not open file %s for writing! file may be in use by some program, or path may be invalid", 2},
@@ -40,8 +38,9 @@ constexpr std::int32_t error_count = static_cast<std::int32_t>(sizeof error_tabl
 
 } // namespace
 
-void report_error(std::int32_t code)
+void report_error(error_code error)
 {
+    auto code = static_cast<std::int32_t>(error);
     if (code < 1 || code > error_count)
         return;
     const error_row& row = error_table[code - 1];
@@ -49,7 +48,7 @@ void report_error(std::int32_t code)
     format_message(message, row.message, {code, output_path.get_text()});
 
     // The first failed open of a profile goes out loudly, once; later ones quietly.
-    bool loud_open_failure = code == open_failed && settings::show_error.get() != 0;
+    bool loud_open_failure = error == error_code::open_failed && settings::show_error.get() != 0;
     std::int32_t severity = loud_open_failure ? 3 : row.severity;
     log_message(severity, message.get_text(), module_name());
     if (loud_open_failure)

@@ -1,9 +1,20 @@
 #pragma once
+// The component's one error channel: numbered messages to the host console.
 #include <cstdint>
 
 namespace scribbet {
 
-// Sends numbered error `code` (1-6) to the host console; other codes send nothing.
-void report_error(std::int32_t code);
+// The numbers users see in their consoles; the values are fixed.
+enum class error_code : std::int32_t {
+    open_failed = 1,          // the output file could not be opened for writing
+    already_open = 2,         // never raised
+    position_unavailable = 3, // never raised
+    encoding_differs = 4,     // appended in the file's own encoding, not the chosen one
+    first_run = 5,            // never raised
+    format_failed = 6,        // the playing script could not be formatted; nothing written
+};
+
+// Sends the error's message to the host console; a value outside the table sends nothing.
+void report_error(error_code code);
 
 } // namespace scribbet

@@ -14,7 +14,6 @@ namespace scribbet {
 
 namespace {
 
-constexpr std::int32_t format_failed = 6;
 constexpr std::int32_t stop_for_new_track = 2;
 // The system replaces it by an identifier of its own: a timer without a window cannot pick one.
 constexpr std::uintptr_t requested_timer_id = 1;
@@ -56,7 +55,7 @@ void write_track_text(tessaphon::track_handle* track)
     if (format_playing_text(*track))
         write_now();
     else
-        report_error(format_failed);
+        report_error(error_code::format_failed);
     special_fields_block.clear_fields();
 }
 
@@ -74,7 +73,7 @@ void refresh_playing(std::int32_t only_if_changed)
     if (format_playing_text(*track))
         commit_output(only_if_changed);
     else
-        report_error(format_failed);
+        report_error(error_code::format_failed);
     track->release();
 }
 

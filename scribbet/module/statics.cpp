@@ -1,7 +1,7 @@
 // Every static object of the component, defined in one place so that their construction order is
 // the order written here and not the linker's. Registry entries go to the front as they are
 // constructed, so the host walks them in reverse.
-#include "engine/output_file.h"
+#include "engine/output_texts.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
 #include "frame/component_info.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/output_file.h"
+#include "engine/output_texts.h"
 #include "engine/report_error.h"
 #include "engine_fixture.h"
 #include "frame/host_connection.h"
@@ -12,6 +12,12 @@ namespace st = scribbet::settings;
 namespace {
 
 using report_error = engine_fixture;
+
+// By number, as the console shows it; numbers outside the table included.
+void report(std::int32_t code)
+{
+    scribbet::report_error(static_cast<scribbet::error_code>(code));
+}
 
 struct message_case {
     std::int32_t code;
@@ -44,7 +50,7 @@ TEST_F(report_error, sends_each_message_verbatim_with_its_severity)
     for (const message_case& c : cases) {
         SCOPED_TRACE(c.code);
         host.console.lines.clear();
-        scribbet::report_error(c.code);
+        report(c.code);
         ASSERT_EQ(host.console.lines.size(), 1u);
         EXPECT_EQ(host.console.lines[0].severity, c.severity);
         EXPECT_EQ(host.console.lines[0].message, c.text);
@@ -57,15 +63,15 @@ TEST_F(report_error, sends_each_message_verbatim_with_its_severity)
 TEST_F(report_error, codes_outside_the_table_send_nothing)
 {
     for (std::int32_t code : {0, 7, -1, -2147483647 - 1, 2147483647})
-        scribbet::report_error(code);
+        report(code);
     EXPECT_TRUE(host.console.lines.empty());
 }
 
 TEST_F(report_error, first_open_failure_is_loud_once)
 {
     ASSERT_EQ(st::show_error.get(), 1);
-    scribbet::report_error(1);
-    scribbet::report_error(1);
+    report(1);
+    report(1);
     ASSERT_EQ(host.console.lines.size(), 2u);
     EXPECT_EQ(host.console.lines[0].severity, 3);
     EXPECT_EQ(host.console.lines[1].severity, 2);
@@ -75,14 +81,14 @@ TEST_F(report_error, first_open_failure_is_loud_once)
 TEST_F(report_error, other_codes_leave_show_error_alone)
 {
     for (std::int32_t code = 2; code <= 6; ++code)
-        scribbet::report_error(code);
+        report(code);
     EXPECT_EQ(st::show_error.get(), 1);
 }
 
 TEST_F(report_error, without_a_console_the_message_is_dropped_but_show_error_still_switches_off)
 {
     host.offer.console = false;
-    scribbet::report_error(1);
+    report(1);
     EXPECT_TRUE(host.console.lines.empty());
     EXPECT_EQ(st::show_error.get(), 0);
 }
@@ -90,7 +96,7 @@ TEST_F(report_error, without_a_console_the_message_is_dropped_but_show_error_sti
 TEST_F(report_error, source_is_empty_before_the_host_names_the_module)
 {
     scribbet::module_name_copy.assign(nullptr, scribbet::no_limit);
-    scribbet::report_error(6);
+    report(6);
     ASSERT_EQ(host.console.lines.size(), 1u);
     EXPECT_EQ(host.console.lines[0].source, "");
 }
