@@ -80,7 +80,11 @@ bool kill_thread_timer(std::uintptr_t id);
 void local_time_text(char* out);
 void local_date_text(char* out);
 
-// _itoa / _ultoa / _i64toa. `out` holds at least 66 bytes.
+// Room for any number text of the three conversions below: 64 binary digits of _i64toa, a sign
+// and the terminating zero.
+constexpr std::size_t number_text_room = 66;
+
+// _itoa / _ultoa / _i64toa. `out` holds at least number_text_room bytes.
 char* int_to_text(std::int32_t value, char* out, int radix);
 char* uint_to_text(std::uint32_t value, char* out, int radix);
 char* int64_to_text(std::int64_t value, char* out, int radix);

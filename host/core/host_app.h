@@ -70,8 +70,8 @@ struct host_options {
 enum class play_state { stopped, playing, paused };
 
 // The names of the two host settings and the values of the playback order.
-inline constexpr const char* flow_control_name = "CORE/Playback flow control";
-inline constexpr const char* stop_after_current_name = "CORE/Stop after current";
+inline constexpr const char* flow_control_name = tessaphon::flow_control_setting_name;
+inline constexpr const char* stop_after_current_name = tessaphon::stop_after_current_setting_name;
 inline constexpr const char* flow_default = "Default";
 inline constexpr const char* flow_repeat_playlist = "Repeat (playlist)";
 inline constexpr const char* flow_repeat_track = "Repeat (track)";

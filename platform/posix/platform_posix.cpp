@@ -176,7 +176,7 @@ char* to_text(std::uint64_t magnitude, bool negative, char* out, int radix)
         out[0] = 0;
         return out;
     }
-    char digits[72];
+    char digits[platform::number_text_room];
     int n = 0;
     do {
         int d = static_cast<int>(magnitude % static_cast<unsigned>(radix));

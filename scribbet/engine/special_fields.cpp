@@ -34,7 +34,7 @@ std::int64_t whole_seconds(double seconds)
 
 void add_seconds_fields(const char* seconds_name, const char* clock_name, std::int64_t seconds)
 {
-    char digits[72];
+    char digits[platform::number_text_room];
     char clock[time_span_room];
     special_fields_block.add_field(seconds_name, platform::int64_to_text(seconds, digits, 10));
     special_fields_block.add_field(clock_name, format_time_span(clock, seconds));
@@ -97,8 +97,8 @@ void add_common_fields()
     platform::local_time_text(time_text);
     platform::local_date_text(date_text);
     text_buffer order;
-    read_host_setting_text("CORE/Playback flow control", order);
-    std::int32_t stop_after_current = read_host_setting_int("CORE/Stop after current");
+    read_host_setting_text(tessaphon::flow_control_setting_name, order);
+    std::int32_t stop_after_current = read_host_setting_int(tessaphon::stop_after_current_setting_name);
     tessaphon::playback_service* service = playback();
     std::int32_t raw_volume = service != nullptr ? service->volume() : 0;
 
@@ -148,7 +148,7 @@ void special_fields::add_field(const char* name, const char* value)
 // The decimal text of "%i", made on the stack: a build adds several of these on every tick.
 void special_fields::add_int_field(const char* name, std::int32_t number)
 {
-    char digits[72];
+    char digits[platform::number_text_room];
     add_field(name, platform::int_to_text(number, digits, 10));
 }
 

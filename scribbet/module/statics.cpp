@@ -76,9 +76,9 @@ static_assert(sizeof(default_stopped_string) - 1 == 264, "default stopped script
 
 special_fields special_fields_block;
 
-host_setting_watch flow_control_watch{"CORE/Playback flow control", tessaphon::host_setting_text_type,
+host_setting_watch flow_control_watch{tessaphon::flow_control_setting_name, tessaphon::host_setting_text_type,
                                       on_flow_control_change};
-host_setting_watch stop_after_current_watch{"CORE/Stop after current", tessaphon::host_setting_int_type,
+host_setting_watch stop_after_current_watch{tessaphon::stop_after_current_setting_name, tessaphon::host_setting_int_type,
                                             on_stop_after_current_change};
 
 static_service<startup_shutdown_object> startup_shutdown_service{tessaphon::start_stop_class};

@@ -9,9 +9,6 @@ namespace scribbet {
 
 namespace {
 
-// Room for any number text of the runtime's conversions, 64-bit binary included.
-constexpr int number_room = 66;
-
 // One conversion's settings, read after the "%".
 struct conversion_format {
     bool sign = false;
@@ -65,7 +62,7 @@ void upper_case_letters(char* text)
 // Performs the conversion selected by `kind`; false for a byte that is not a conversion.
 bool convert(text_buffer& target, char kind, const conversion_format& conversion, argument_reader& args)
 {
-    char number[number_room];
+    char number[platform::number_text_room];
     switch (kind) {
     case 's':
     case 'S': {
@@ -159,7 +156,7 @@ void append_integer(tessaphon::text_buffer& out, std::int64_t value, int radix)
     // The runtime rejects other radixes through its invalid-parameter handler.
     if (radix < 2 || radix > 36)
         return;
-    char number[number_room];
+    char number[platform::number_text_room];
     platform::int64_to_text(value, number, radix);
     out.append(number, no_limit);
 }

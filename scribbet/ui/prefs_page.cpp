@@ -144,7 +144,7 @@ void store_box_text(setting_text& target, HWND box)
 
 void show_interval(HWND page)
 {
-    char digits[66];
+    char digits[platform::number_text_room];
     uSetDlgItemText(page, IDC_TIMER_BOX, platform::int_to_text(write_timer.get(), digits, 10));
     uSendDlgItemMessage(page, IDC_TIMER_BOX, EM_LIMITTEXT, interval_digits, 0);
 }
