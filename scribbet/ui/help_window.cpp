@@ -6,6 +6,7 @@
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
 #include "tessaphon/utf8api.h"
+#include "ui/component_dialog.h"
 #include "ui/resource.h"
 
 namespace scribbet {
@@ -176,12 +177,6 @@ INT_PTR CALLBACK help_dialog_proc(HWND window, UINT message, WPARAM, LPARAM)
 
 } // namespace
 
-tessaphon::window create_component_dialog(std::uint32_t template_id, tessaphon::window parent, dialog_proc proc,
-                                          dialog_param param)
-{
-    return uCreateDialog(module_instance(), template_id, parent, proc, param);
-}
-
 void show_help_window()
 {
     if (help_window != nullptr) {
@@ -200,11 +195,6 @@ void show_help_window()
 }
 
 #else
-
-tessaphon::window create_component_dialog(std::uint32_t, tessaphon::window, dialog_proc, dialog_param)
-{
-    return nullptr;
-}
 
 void show_help_window() {}
 

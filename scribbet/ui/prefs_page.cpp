@@ -2,6 +2,7 @@
 // no apply step); the buttons act at once. The page's own writes ignore the main switch.
 #include "ui/prefs_page.h"
 
+#include "ui/component_dialog.h"
 #include "ui/help_window.h"
 #include "ui/resource.h"
 
