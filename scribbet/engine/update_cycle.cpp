@@ -1,14 +1,12 @@
 #include "engine/update_cycle.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/output_file.h"
 #include "engine/report_error.h"
 #include "engine/special_fields.h"
 #include "frame/host_lookup.h"
 #include "settings/settings.h"
-#include "tessaphon/guids.h"
 
 namespace scribbet {
 
@@ -154,81 +152,6 @@ void SYSTEM_CALLBACK timer_callback(void*, std::uint32_t, std::uintptr_t, std::u
 {
     if (settings::plugin_on)
         refresh_output(settings::smart_timer.get());
-}
-
-// The watches and their start/stop hooks.
-
-watch_hook::watch_hook(host_setting_watch* watch) : watch_(watch)
-{
-    entry = new (std::nothrow) service_pointer_entry(tessaphon::start_stop_class, this);
-    set_owner(entry);
-}
-
-void watch_hook::on_start() noexcept
-{
-    if (watch_ != nullptr)
-        watch_->attach();
-}
-
-void watch_hook::on_shutdown() noexcept
-{
-    if (watch_ != nullptr)
-        watch_->detach();
-}
-
-host_setting_watch::host_setting_watch(const char* name, const tessaphon::guid& type, void (*reaction)())
-    : reaction_(reaction), type_(type)
-{
-    name_.assign(name, no_limit);
-    hook_ = new (std::nothrow) watch_hook(this);
-    // A hook the host cannot reach is no hook: the watch then never looks for its setting.
-    if (hook_ != nullptr && hook_->entry == nullptr) {
-        delete hook_;
-        hook_ = nullptr;
-    }
-}
-
-host_setting_watch::~host_setting_watch()
-{
-    if (hook_ == nullptr)
-        return;
-    hook_->disarm();
-    delete hook_->entry;
-    delete hook_;
-    hook_ = nullptr;
-}
-
-void host_setting_watch::on_change(void*) noexcept
-{
-    if (reaction_ != nullptr)
-        reaction_();
-}
-
-void host_setting_watch::attach()
-{
-    if (setting_ == nullptr && name_.get()[0] != 0)
-        setting_ = find_host_setting(type_, name_.get());
-    // The reference from the lookup is kept for as long as the library is loaded.
-    if (setting_ != nullptr)
-        setting_->watch(this, register_flag_);
-}
-
-void host_setting_watch::detach()
-{
-    if (setting_ != nullptr)
-        setting_->unwatch(this);
-}
-
-void on_flow_control_change()
-{
-    if (settings::plugin_on && settings::on_flow_change)
-        refresh_output(0);
-}
-
-void on_stop_after_current_change()
-{
-    if (settings::plugin_on && settings::on_sac_change)
-        refresh_output(0);
 }
 
 // The main start/stop hook.

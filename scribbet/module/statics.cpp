@@ -1,6 +1,7 @@
 // Every static object of the component, defined in one place so that their construction order is
 // the order written here and not the linker's. Registry entries go to the front as they are
 // constructed, so the host walks them in reverse.
+#include "engine/host_setting_watch.h"
 #include "engine/output_texts.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
@@ -78,8 +79,8 @@ special_fields special_fields_block;
 
 host_setting_watch flow_control_watch{tessaphon::flow_control_setting_name, tessaphon::host_setting_text_type,
                                       on_flow_control_change};
-host_setting_watch stop_after_current_watch{tessaphon::stop_after_current_setting_name, tessaphon::host_setting_int_type,
-                                            on_stop_after_current_change};
+host_setting_watch stop_after_current_watch{tessaphon::stop_after_current_setting_name,
+                                            tessaphon::host_setting_int_type, on_stop_after_current_change};
 
 static_service<startup_shutdown_object> startup_shutdown_service{tessaphon::start_stop_class};
 static_service<playback_events_object> playback_events_service{tessaphon::playback_events_class};

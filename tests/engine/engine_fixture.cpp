@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/host_setting_watch.h"
 #include "engine/output_file.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"

@@ -1,0 +1,60 @@
+#pragma once
+// The two host settings the component follows: each watch is attached when the host starts the
+// component's services and detached at shut-down, and runs its reaction on every change.
+#include <cstdint>
+
+#include "frame/registry.h"
+#include "tessaphon/guid.h"
+#include "tessaphon/host_setting.h"
+#include "tessaphon/start_stop_service.h"
+#include "text/text_buffer.h"
+
+namespace scribbet {
+
+class host_setting_watch;
+
+// The start/stop service that attaches a watch when the host starts and detaches it at shut-down.
+class watch_hook final : public counted<tessaphon::start_stop_service> {
+public:
+    explicit watch_hook(host_setting_watch* watch);
+    void on_start() noexcept override;
+    void on_shutdown() noexcept override;
+    // At unload the host must no longer reach the watch through a stale entry.
+    void disarm() { watch_ = nullptr; }
+    service_pointer_entry* entry = nullptr;
+
+private:
+    host_setting_watch* watch_;
+};
+
+// Follows one host setting and runs its reaction on every change.
+class host_setting_watch final : public tessaphon::setting_watch {
+public:
+    host_setting_watch(const char* name, const tessaphon::guid& type, void (*reaction)());
+    ~host_setting_watch();
+    host_setting_watch(const host_setting_watch&) = delete;
+    host_setting_watch& operator=(const host_setting_watch&) = delete;
+
+    void on_change(void* ignored) noexcept override;
+    void attach();
+    void detach();
+    watch_hook* hook() const { return hook_; }
+    // Lets go of the host setting held (a test that replaces its host calls this).
+    void forget_setting() { setting_ = nullptr; }
+
+private:
+    void (*reaction_)();
+    tessaphon::host_setting* setting_ = nullptr;
+    heap_text name_;
+    watch_hook* hook_ = nullptr;
+    bool register_flag_ = true;
+    tessaphon::guid type_;
+};
+
+void on_flow_control_change();
+void on_stop_after_current_change();
+
+extern host_setting_watch flow_control_watch;
+extern host_setting_watch stop_after_current_watch;
+
+} // namespace scribbet
