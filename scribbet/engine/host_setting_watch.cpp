@@ -4,7 +4,7 @@
 
 #include "engine/update_cycle.h"
 #include "frame/host_lookup.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "tessaphon/guids.h"
 
 namespace scribbet {

@@ -5,7 +5,7 @@
 
 #include "engine/report_error.h"
 #include "platform.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "tessaphon/utf8api.h"
 #include "text/conversions.h"
 

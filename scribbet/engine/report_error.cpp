@@ -3,7 +3,7 @@
 #include "engine/output_texts.h"
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "text/format_message.h"
 
 namespace scribbet {

@@ -6,7 +6,7 @@
 #include "engine/report_error.h"
 #include "engine/special_fields.h"
 #include "frame/host_lookup.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 
 namespace scribbet {
 

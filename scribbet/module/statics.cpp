@@ -8,7 +8,7 @@
 #include "frame/component_info.h"
 #include "frame/host_connection.h"
 #include "frame/registry.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "tessaphon/guids.h"
 #include "ui/menu_command.h"
 #include "ui/prefs_page.h"

@@ -16,7 +16,7 @@
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
 #include "platform.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "tessaphon/utf8api.h"
 #include "text/text_buffer.h"
 

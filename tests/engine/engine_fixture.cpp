@@ -12,7 +12,7 @@
 #include "engine/update_cycle.h"
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "settings/settings_blob.h"
 #include "utf8api_options.h"
 

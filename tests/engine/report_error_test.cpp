@@ -4,7 +4,7 @@
 #include "engine/report_error.h"
 #include "engine_fixture.h"
 #include "frame/host_connection.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 
 using namespace engine_test;
 namespace st = scribbet::settings;

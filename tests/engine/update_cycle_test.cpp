@@ -12,7 +12,7 @@
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
 #include "frame/registry.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "settings/settings_blob.h"
 #include "tessaphon/guids.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "process_figures.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "settings/settings_blob.h"
 #include "tessaphon/settings_writer.h"
 

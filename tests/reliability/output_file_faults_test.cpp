@@ -19,7 +19,7 @@
 #include "console_host.h"
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "test_support.h"
 #include "utf8api_options.h"
 

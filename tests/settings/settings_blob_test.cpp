@@ -1,5 +1,5 @@
+#include "settings/component_settings.h"
 #include "settings/setting.h"
-#include "settings/settings.h"
 #include "settings/settings_blob.h"
 
 #include <gtest/gtest.h>

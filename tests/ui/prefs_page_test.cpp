@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "ui/resource.h"
 #include "ui_fixture.h"
 #include "utf8api_options.h"
