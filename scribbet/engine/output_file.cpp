@@ -257,7 +257,7 @@ replace_outcome replace_in_one_step(const char* path, std::int32_t configured)
         // The old file is untouched; writing in place would only fail the same way after
         // emptying it.
         remove(replacement);
-        report_error(1);
+        report_error(error_code::open_failed);
         return replace_outcome::done;
     }
     platform::replace_result result = replace(replacement, target);

@@ -12,7 +12,7 @@
 
 #include "engine/output_file.h"
 #include "engine_fixture.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "utf8api_options.h"
 
 #ifdef _WIN32
