@@ -1,11 +1,13 @@
 #include "frame/component_info.h"
 
 #include "frame/host_connection.h"
+#include "scribbet_version.h"
 
 namespace scribbet {
 
 const char component_name[] = "Scribbet";
-const char component_version[] = "1.3 test ";
+// The number from the build's version, then the label every build of this line has carried.
+const char component_version[] = SCRIBBET_VERSION_TEXT " test ";
 const char component_about[] =
     "written by the Scribbet developers\r\n"
     "\r\n"

@@ -1,0 +1,125 @@
+# The zip a user installs from, opened as they would open it:
+#   cmake -DZIP=<zip> -DOUT=<folder> -DOBJDUMP=<objdump> -DWINDRES=<windres> -DVERSION=<x.y[.z]>
+#         -P check_package.cmake
+# It unpacks into OUT and checks: exactly the three files; the DLL stripped, with its one export,
+# only the expected DLLs imported and a version resource that carries VERSION; the two texts in
+# CR LF with what a user needs to install the component and turn it on.
+foreach(var ZIP OUT OBJDUMP WINDRES VERSION)
+  if("${${var}}" STREQUAL "")
+    message(FATAL_ERROR "check_package.cmake needs -D${var}=...")
+  endif()
+endforeach()
+get_filename_component(ZIP "${ZIP}" ABSOLUTE)
+get_filename_component(OUT "${OUT}" ABSOLUTE)
+if(NOT EXISTS "${ZIP}")
+  message(FATAL_ERROR "no package at ${ZIP}")
+endif()
+set(problems "")
+macro(problem text)
+  string(APPEND problems "\n  ${text}")
+endmacro()
+
+# What is inside, before anything is unpacked.
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${ZIP}" OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${ZIP} is not a readable archive")
+endif()
+string(STRIP "${listing}" listing)
+string(REPLACE "\n" ";" members "${listing}")
+list(SORT members)
+if(NOT members STREQUAL "LICENSE.txt;README.txt;scribbet.dll")
+  problem("the archive holds '${members}', expected LICENSE.txt, README.txt and scribbet.dll at its top")
+endif()
+
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ZIP}" WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${ZIP} does not unpack")
+endif()
+set(package_dll "${OUT}/scribbet.dll")
+
+# One export, and no compiler runtime DLL (the check every build of the DLL passes).
+set(TOOL ${OBJDUMP})
+set(TOOL_ARGS -p)
+set(KIND pe)
+set(FILE "${package_dll}")
+include(${CMAKE_CURRENT_LIST_DIR}/../loader/check_exports.cmake)
+
+# Exactly these imports: what every Windows system has, and the host's UTF-8 window library,
+# which the player ships. A new one is a new requirement on the user's machine.
+set(expected_imports kernel32.dll msvcrt.dll user32.dll utf8api.dll)
+execute_process(COMMAND ${OBJDUMP} -p "${package_dll}" OUTPUT_VARIABLE headers)
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${headers}")
+set(imports "")
+foreach(line ${lines})
+  string(REPLACE "DLL Name: " "" name "${line}")
+  string(STRIP "${name}" name)
+  string(TOLOWER "${name}" name)
+  list(APPEND imports ${name})
+endforeach()
+list(SORT imports)
+if(NOT imports STREQUAL expected_imports)
+  problem("the DLL imports '${imports}', expected '${expected_imports}'")
+endif()
+
+# Stripped: no debugging sections and no symbol table.
+execute_process(COMMAND ${OBJDUMP} -h "${package_dll}" OUTPUT_VARIABLE sections)
+if(sections MATCHES "\\.debug_")
+  problem("the DLL still has debugging sections")
+endif()
+execute_process(COMMAND ${OBJDUMP} -t "${package_dll}" OUTPUT_VARIABLE symbols)
+if(symbols MATCHES "\\[ *[0-9]+\\]")
+  problem("the DLL still has a symbol table")
+endif()
+
+# The version resource, read back from the DLL by the resource compiler.
+string(REPLACE "." ";" parts "${VERSION}")
+list(APPEND parts 0 0 0)
+list(SUBLIST parts 0 4 parts)
+string(REPLACE ";" ", " numbers "${parts}")
+execute_process(COMMAND ${WINDRES} -i "${package_dll}" -O rc OUTPUT_VARIABLE resources RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  problem("${WINDRES} cannot read the DLL's resources")
+endif()
+foreach(want "FILEVERSION ${numbers}" "PRODUCTVERSION ${numbers}" "FILETYPE 0x2"
+             "VALUE \"FileVersion\", \"${VERSION}\"" "VALUE \"ProductVersion\", \"${VERSION}\""
+             "VALUE \"ProductName\", \"Scribbet\"" "VALUE \"OriginalFilename\", \"scribbet.dll\"")
+  string(FIND "${resources}" "${want}" at)
+  if(at LESS 0)
+    problem("the version resource lacks ${want}")
+  endif()
+endforeach()
+
+# The two texts: CR LF throughout, and what a user needs.
+# file(READ) drops carriage returns, so the line ends are read as bytes.
+foreach(text README.txt LICENSE.txt)
+  file(READ "${OUT}/${text}" hex HEX)
+  string(REGEX MATCHALL ".." bytes "${hex}")
+  list(JOIN bytes " " bytes)
+  string(REPLACE "0d 0a" "" without_crlf " ${bytes} ")
+  if(without_crlf MATCHES " 0[ad] ")
+    problem("${text} has line ends other than CR LF")
+  endif()
+endforeach()
+file(READ "${OUT}/README.txt" readme)
+string(REGEX REPLACE "[ \r\n]+" " " readme "${readme}")
+foreach(want "Scribbet ${VERSION}" "components folder" "Enable file writing (main on/off switch)"
+             "Components > Scribbet" "c:\\nowplaying.txt")
+  string(FIND "${readme}" "${want}" at)
+  if(at LESS 0)
+    problem("README.txt does not say '${want}'")
+  endif()
+endforeach()
+file(READ "${OUT}/LICENSE.txt" licence)
+foreach(want "MIT License" "Copyright (c) 2026 The Scribbet developers")
+  string(FIND "${licence}" "${want}" at)
+  if(at LESS 0)
+    problem("LICENSE.txt does not say '${want}'")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${ZIP}:${problems}")
+endif()
+message(STATUS "${ZIP}: three files; one export; imports ${imports}; stripped; version ${VERSION}")
