@@ -48,7 +48,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../loader/check_exports.cmake)
 
 # Exactly these imports: what every Windows system has, and the host's UTF-8 window library,
 # which the player ships. A new one is a new requirement on the user's machine.
-set(expected_imports kernel32.dll msvcrt.dll user32.dll utf8api.dll)
+set(expected_imports comctl32.dll kernel32.dll msvcrt.dll user32.dll utf8api.dll)
 execute_process(COMMAND ${OBJDUMP} -p "${package_dll}" OUTPUT_VARIABLE headers)
 string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${headers}")
 set(imports "")

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../loader/test_support.h"
 #include "core/host_app.h"
+#include "test_support.h"
 
 namespace {
 
