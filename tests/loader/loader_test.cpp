@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "default_settings.h"
 #include "tessaphon/entry.h"
 #include "tessaphon/guids.h"
 #include "tessaphon/host_services.h"
@@ -97,109 +98,23 @@ public:
 
 // --- the settings block -------------------------------------------------------------------------
 
-const char default_playing_script[] =
-    "//This is the default string. Remember this string uses titleformatting, and $char(13)$char(10) forces a new "
-    "line, and also that the quit string doesnt not use titleformatting, it is just normal text. See help for a list "
-    "of special fields.\r\n\r\n$if(%_is_paused%,Paused,Now "
-    "Playing):$char(13)$char(10)\r\n[%artist%]$char(13)$char(10)\r\n[%title%]$char(13)$char(10)\r\n[%album%]";
-const char default_stopped_script[] =
-    "//This is a example of a more complex stop string. You do not have to use %_stop_reason%, you can just use a "
-    "normal string or turn off titleformatting here if desired.\r\n\r\n$select(%_stop_reason%,Stopped.,Stopped "
-    "'('end of playlist')',Track info pending...,Stopped.)";
-static_assert(sizeof default_playing_script - 1 == 368, "the playing script's default is 368 bytes");
-static_assert(sizeof default_stopped_script - 1 == 264, "the stopped script's default is 264 bytes");
-
-struct record {
-    std::string key;
-    bool is_text;
-    std::string text;
-    std::int32_t number;
-};
-
-// Every setting with its default, in the order the component saves them.
-const std::vector<record>& default_records()
-{
-    static const std::vector<record> records = {
-        {"last_file_written", true, "", 0},
-        {"quit_string", true, "tessaphon not running.", 0},
-        {"app_sep", true, "\r\n", 0},
-        {"stopped_string", true, default_stopped_script, 0},
-        {"format_string_new", true, default_playing_script, 0},
-        {"file_name", true, "c:\\nowplaying.txt", 0},
-        {"use_titleformat", false, "", 1},
-        {"on_sac_change", false, "", 0},
-        {"on_flow_change", false, "", 0},
-        {"on_vol_chg", false, "", 0},
-        {"plugin_on", false, "", 0},
-        {"smart_timer", false, "", 0},
-        {"show_error", false, "", 1},
-        {"on_pre", false, "", 1},
-        {"on_quit", false, "", 1},
-        {"on_init", false, "", 1},
-        {"write_on_string_change", false, "", 1},
-        {"write_onunpause", false, "", 1},
-        {"write_onpause", false, "", 1},
-        {"timer_setting", false, "", 0},
-        {"write_timer", false, "", 1000},
-        {"append_text", false, "", 0},
-        {"file_format", false, "", 0},
-        {"write_onstoptrack", false, "", 1},
-        {"write_onstop", false, "", 1},
-        {"write_txt", false, "", 1},
-        {"replace_in_one_step", false, "", 0},
-    };
-    return records;
-}
-
-void put_length(bytes& out, std::size_t n)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) >> (8 * i)));
-}
-
-bytes encode(const record& r)
-{
-    bytes out;
-    put_length(out, r.key.size());
-    out.insert(out.end(), r.key.begin(), r.key.end());
-    if (r.is_text) {
-        put_length(out, r.text.size());
-        out.insert(out.end(), r.text.begin(), r.text.end());
-    } else {
-        put_length(out, 4);
-        put_length(out, static_cast<std::uint32_t>(r.number));
-    }
-    return out;
-}
+using record = test_support::setting_record;
+using test_support::default_settings;
+using test_support::defaults_with;
 
 bytes encode(const std::vector<record>& records)
 {
-    bytes out;
-    for (const record& r : records) {
-        bytes one = encode(r);
-        out.insert(out.end(), one.begin(), one.end());
-    }
-    return out;
-}
-
-// The defaults with some values changed.
-std::vector<record> with(std::vector<record> changes)
-{
-    std::vector<record> all = default_records();
-    for (const record& c : changes)
-        for (record& r : all)
-            if (r.key == c.key)
-                r = c;
-    return all;
+    std::string block = test_support::encode_block(records);
+    return bytes(block.begin(), block.end());
 }
 
 record number(const std::string& key, std::int32_t value)
 {
-    return {key, false, "", value};
+    return test_support::number_setting(key, value);
 }
 record text_value(const std::string& key, const std::string& value)
 {
-    return {key, true, value, 0};
+    return test_support::text_setting(key, value);
 }
 
 // --- the fixture ------------------------------------------------------------------------------
@@ -316,7 +231,7 @@ protected:
         };
         for (const std::string& g : gates_on)
             changes.push_back(number(g, 1));
-        load(encode(with(changes)));
+        load(encode(defaults_with(changes)));
     }
 
     std::string output() const
@@ -459,18 +374,18 @@ TEST_F(loader, module_name_follows_the_second_text_of_the_last_call)
     EXPECT_EQ(info_text(4), "scribbet");
     call_slot<void>(link_, 7, true); // the host flag changes nothing
     EXPECT_EQ(info_text(4), "scribbet");
-    EXPECT_EQ(save(), encode(default_records()));
+    EXPECT_EQ(save(), encode(default_settings()));
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
 }
 
 TEST_F(loader, settings_slots_save_load_and_reset)
 {
-    bytes changed =
-        encode(with({number("write_timer", 500), text_value("file_name", "d:\\x.txt"), number("plugin_on", 1)}));
+    bytes changed = encode(
+        defaults_with({number("write_timer", 500), text_value("file_name", "d:\\x.txt"), number("plugin_on", 1)}));
     load(changed);
     EXPECT_EQ(save(), changed);
     call_slot<void>(link_, 5);
-    EXPECT_EQ(save(), encode(default_records()));
+    EXPECT_EQ(save(), encode(default_settings()));
 }
 
 // --- the settings block ----------------------------------------------------------------------
@@ -480,7 +395,7 @@ TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
     recording_writer w;
     call_slot<void>(link_, 3, static_cast<tessaphon::settings_writer*>(&w));
     bytes block = w.joined();
-    EXPECT_EQ(block, encode(default_records()));
+    EXPECT_EQ(block, encode(default_settings()));
 
     // The three documented records, as bytes.
     const bytes write_txt = {0x09, 0, 0, 0, 'w', 'r', 'i', 't', 'e', '_', 't', 'x', 't', 0x04, 0, 0, 0, 0x01, 0, 0, 0};
@@ -506,7 +421,7 @@ TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
 
     // Per setting: the key length, the key, the data length, and the data only when there is some.
     std::size_t call = 0;
-    for (const record& r : default_records()) {
+    for (const record& r : default_settings()) {
         ASSERT_LT(call + 2, w.calls.size());
         EXPECT_EQ(w.calls[call].size(), 4u) << r.key;
         EXPECT_EQ(std::string(w.calls[call + 1].begin(), w.calls[call + 1].end()), r.key);
@@ -524,9 +439,9 @@ TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
 
 TEST_F(loader, loaded_block_is_saved_back_unchanged)
 {
-    bytes block =
-        encode(with({text_value("format_string_new", "%title% \xC3\xA9"), text_value("app_sep", ""),
-                     number("file_format", 2), number("write_timer", -7), text_value("last_file_written", "x")}));
+    bytes block = encode(
+        defaults_with({text_value("format_string_new", "%title% \xC3\xA9"), text_value("app_sep", ""),
+                       number("file_format", 2), number("write_timer", -7), text_value("last_file_written", "x")}));
     load(block);
     EXPECT_EQ(save(), block);
     load(save());

@@ -2,6 +2,8 @@
 #include "settings/setting.h"
 #include "settings/settings_blob.h"
 
+#include "default_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,40 +62,7 @@ void load(const std::string& block)
 // The whole block at the defaults, record by record in save order.
 std::string default_block()
 {
-    const std::string one = le32(1), zero = le32(0);
-    const std::pair<const char*, std::string> records[] = {
-        {"last_file_written", ""},
-        {"quit_string", "tessaphon not running."},
-        {"app_sep", "\r\n"},
-        {"stopped_string", settings::default_stopped_string},
-        {"format_string_new", settings::default_format_string_new},
-        {"file_name", "c:\\nowplaying.txt"},
-        {"use_titleformat", one},
-        {"on_sac_change", zero},
-        {"on_flow_change", zero},
-        {"on_vol_chg", zero},
-        {"plugin_on", zero},
-        {"smart_timer", zero},
-        {"show_error", one},
-        {"on_pre", one},
-        {"on_quit", one},
-        {"on_init", one},
-        {"write_on_string_change", one},
-        {"write_onunpause", one},
-        {"write_onpause", one},
-        {"timer_setting", zero},
-        {"write_timer", le32(1000)},
-        {"append_text", zero},
-        {"file_format", zero},
-        {"write_onstoptrack", one},
-        {"write_onstop", one},
-        {"write_txt", one},
-        {"replace_in_one_step", zero},
-    };
-    std::string block;
-    for (const auto& r : records)
-        block += record(r.first, r.second);
-    return block;
+    return test_support::encode_block(test_support::default_settings());
 }
 
 // Offsets at which the records of a well-formed block start, and its end.
