@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/component_settings.h"
+#include "default_settings.h"
 #include "ui/resource.h"
 #include "ui_fixture.h"
 #include "utf8api_options.h"
@@ -21,8 +21,13 @@ using ui_test::session;
 using ui_test::stored_int;
 using ui_test::stored_text;
 
-const std::string default_path = "c:\\nowplaying.txt";
-const std::string default_quit = "tessaphon not running.";
+const std::string default_path = test_support::default_of("file_name").text;
+const std::string default_quit = test_support::default_of("quit_string").text;
+
+std::int32_t default_int(const std::string& key)
+{
+    return test_support::default_of(key).number;
+}
 
 // The page's writes, with a known stopped text: the host is stopped, so every write is "idle".
 struct page : session {
@@ -83,13 +88,12 @@ TEST(prefs_page, opens_on_the_playing_script_and_typing_stores_it)
     ASSERT_TRUE(p.loaded());
     p.open();
     EXPECT_EQ(p.tab_selection(), 0);
-    EXPECT_EQ(p.text(IDC_SCRIPT_BOX), scribbet::settings::default_format_string_new);
+    EXPECT_EQ(p.text(IDC_SCRIPT_BOX), test_support::default_playing_script);
 
     LRESULT end = GetWindowTextLengthW(p.item(IDC_SCRIPT_BOX));
     SendMessageW(p.item(IDC_SCRIPT_BOX), EM_SETSEL, static_cast<WPARAM>(end), end);
     p.type(IDC_SCRIPT_BOX, "!");
-    EXPECT_EQ(stored_text(p.app(), "format_string_new"),
-              std::string(scribbet::settings::default_format_string_new) + "!");
+    EXPECT_EQ(stored_text(p.app(), "format_string_new"), std::string(test_support::default_playing_script) + "!");
 }
 
 TEST(prefs_page, switching_tabs_keeps_what_was_typed)
@@ -110,7 +114,7 @@ TEST(prefs_page, switching_tabs_keeps_what_was_typed)
     p.pick_tab(1);
     EXPECT_EQ(p.text(IDC_SCRIPT_BOX), "stopped now");
     // Leaving a script without typing stores it back unchanged.
-    EXPECT_EQ(stored_text(p.app(), "format_string_new"), scribbet::settings::default_format_string_new);
+    EXPECT_EQ(stored_text(p.app(), "format_string_new"), test_support::default_playing_script);
 }
 
 TEST(prefs_page, out_of_range_interval_is_repaired_when_the_page_opens)
@@ -208,26 +212,25 @@ TEST(prefs_page, lists_show_and_store_their_positions)
 struct check_case {
     int id;
     const char* key;
-    const scribbet::setting_int& setting; // this program's own copy, for the default
 };
 const check_case check_boxes[] = {
-    {IDC_WRITE_TXT, "write_txt", scribbet::settings::write_txt},
-    {IDC_ON_INIT, "on_init", scribbet::settings::on_init},
-    {IDC_ON_QUIT, "on_quit", scribbet::settings::on_quit},
-    {IDC_ON_PRE, "on_pre", scribbet::settings::on_pre},
-    {IDC_ON_VOL_CHG, "on_vol_chg", scribbet::settings::on_vol_chg},
-    {IDC_ON_FLOW_CHANGE, "on_flow_change", scribbet::settings::on_flow_change},
-    {IDC_WRITE_ONSTOP, "write_onstop", scribbet::settings::write_onstop},
-    {IDC_WRITE_ONPAUSE, "write_onpause", scribbet::settings::write_onpause},
-    {IDC_WRITE_ONSTOPTRACK, "write_onstoptrack", scribbet::settings::write_onstoptrack},
-    {IDC_TIMER_SETTING, "timer_setting", scribbet::settings::timer_setting},
-    {IDC_WRITE_ON_STRING_CHANGE, "write_on_string_change", scribbet::settings::write_on_string_change},
-    {IDC_WRITE_ONUNPAUSE, "write_onunpause", scribbet::settings::write_onunpause},
-    {IDC_ON_SAC_CHANGE, "on_sac_change", scribbet::settings::on_sac_change},
-    {IDC_SMART_TIMER, "smart_timer", scribbet::settings::smart_timer},
-    {IDC_PLUGIN_ON, "plugin_on", scribbet::settings::plugin_on},
-    {IDC_USE_TITLEFORMAT, "use_titleformat", scribbet::settings::use_titleformat},
-    {IDC_REPLACE_IN_ONE_STEP, "replace_in_one_step", scribbet::settings::replace_in_one_step},
+    {IDC_WRITE_TXT, "write_txt"},
+    {IDC_ON_INIT, "on_init"},
+    {IDC_ON_QUIT, "on_quit"},
+    {IDC_ON_PRE, "on_pre"},
+    {IDC_ON_VOL_CHG, "on_vol_chg"},
+    {IDC_ON_FLOW_CHANGE, "on_flow_change"},
+    {IDC_WRITE_ONSTOP, "write_onstop"},
+    {IDC_WRITE_ONPAUSE, "write_onpause"},
+    {IDC_WRITE_ONSTOPTRACK, "write_onstoptrack"},
+    {IDC_TIMER_SETTING, "timer_setting"},
+    {IDC_WRITE_ON_STRING_CHANGE, "write_on_string_change"},
+    {IDC_WRITE_ONUNPAUSE, "write_onunpause"},
+    {IDC_ON_SAC_CHANGE, "on_sac_change"},
+    {IDC_SMART_TIMER, "smart_timer"},
+    {IDC_PLUGIN_ON, "plugin_on"},
+    {IDC_USE_TITLEFORMAT, "use_titleformat"},
+    {IDC_REPLACE_IN_ONE_STEP, "replace_in_one_step"},
 };
 
 TEST(prefs_page, each_check_box_shows_and_stores_its_setting)
@@ -236,10 +239,10 @@ TEST(prefs_page, each_check_box_shows_and_stores_its_setting)
     ASSERT_TRUE(p.loaded());
     // Every box starts from the opposite of its default, so that showing a default is no pass.
     for (const auto& c : check_boxes)
-        p.set(c.key, c.setting.default_value() != 0 ? 0 : 1);
+        p.set(c.key, default_int(c.key) != 0 ? 0 : 1);
     p.open();
     for (const auto& c : check_boxes) {
-        bool flipped = c.setting.default_value() == 0;
+        bool flipped = default_int(c.key) == 0;
         EXPECT_EQ(p.checked(c.id), flipped) << c.key;
         p.click(c.id);
         EXPECT_EQ(stored_int(p.app(), c.key), flipped ? 0 : 1) << c.key;
@@ -267,27 +270,57 @@ TEST(prefs_page, boxes_store_the_path_and_the_separator_as_typed)
     EXPECT_EQ(stored_text(p.app(), "app_sep"), "\r\n--");
 }
 
+// What Reset returns to its default, in its order, each with a value away from the default.
+const test_support::setting_record reset_covers[] = {
+    test_support::number_setting("write_txt", 0),
+    test_support::number_setting("write_onstop", 0),
+    test_support::number_setting("write_onstoptrack", 0),
+    test_support::number_setting("file_format", 2),
+    test_support::number_setting("append_text", 1),
+    test_support::number_setting("write_timer", 5000),
+    test_support::number_setting("timer_setting", 1),
+    test_support::number_setting("write_onpause", 0),
+    test_support::number_setting("write_onunpause", 0),
+    test_support::number_setting("write_on_string_change", 0),
+    test_support::number_setting("on_pre", 0),
+    test_support::number_setting("smart_timer", 1),
+    test_support::number_setting("on_vol_chg", 1),
+    test_support::number_setting("on_flow_change", 1),
+    test_support::number_setting("plugin_on", 1),
+    test_support::number_setting("use_titleformat", 0),
+    test_support::number_setting("on_sac_change", 1),
+    test_support::number_setting("replace_in_one_step", 1),
+    test_support::text_setting("file_name", ""), // the page's own output file, set by the fixture
+    test_support::text_setting("format_string_new", "P"),
+    test_support::text_setting("stopped_string", "idle"),
+    test_support::text_setting("quit_string", "bye"),
+    test_support::text_setting("app_sep", "--"),
+};
+
 TEST(prefs_page, reset_returns_defaults_but_keeps_startup_quit_and_errors)
 {
     page p;
     ASSERT_TRUE(p.loaded());
+    for (const auto& r : reset_covers) {
+        const test_support::setting_record& d = test_support::default_of(r.key);
+        ASSERT_EQ(d.key, r.key);
+        if (r.is_text && r.key != "file_name") {
+            ASSERT_NE(r.text, d.text) << r.key;
+            p.set(r.key, r.text);
+        } else if (!r.is_text) {
+            ASSERT_NE(r.number, d.number) << r.key;
+            p.set(r.key, r.number);
+        }
+    }
+    // Kept by Reset: these too start away from their defaults.
     p.set("on_init", 0);
     p.set("on_quit", 0);
     p.set("show_error", 0);
-    p.set("write_txt", 0);
-    p.set("plugin_on", 1);
-    p.set("file_format", 2);
-    p.set("append_text", 1);
-    p.set("write_timer", 5000);
-    p.set("timer_setting", 1);
-    p.set("app_sep", std::string("--"));
-    p.set("quit_string", std::string("bye"));
-    p.set("replace_in_one_step", 1);
-    p.app().start();
     DeleteFileW(ui_test::wide(p.out).c_str());
+    p.app().start();
     p.open();
-    // With the timer and file writing on, filling the timer box ran one update (a new file in
-    // append mode: the mark, no separator).
+    // With the timer and file writing on, the start wrote once (a new file in append mode: the
+    // mark, no separator); the update that filling the timer box ran found the text unchanged.
     EXPECT_EQ(file_bytes(p.out), (std::vector<std::uint8_t>{0xFF, 0xFE, 'i', 0, 'd', 0, 'l', 0, 'e', 0}));
     const std::string last_written = stored_text(p.app(), "last_file_written");
     EXPECT_EQ(last_written, p.out);
@@ -295,30 +328,27 @@ TEST(prefs_page, reset_returns_defaults_but_keeps_startup_quit_and_errors)
     DeleteFileW(ui_test::wide(default_path).c_str());
     p.pick_tab(2);
     ASSERT_EQ(p.text(IDC_SCRIPT_BOX), "bye");
+    for (const auto& c : check_boxes)
+        ASSERT_EQ(p.checked(c.id), stored_int(p.app(), c.key) != 0) << c.key;
 
     p.click(IDC_RESET);
 
+    for (const auto& r : reset_covers) {
+        const test_support::setting_record& d = test_support::default_of(r.key);
+        if (r.is_text)
+            EXPECT_EQ(stored_text(p.app(), r.key), d.text) << r.key;
+        else
+            EXPECT_EQ(stored_int(p.app(), r.key), d.number) << r.key;
+    }
     EXPECT_EQ(stored_int(p.app(), "on_init"), 0);
     EXPECT_EQ(stored_int(p.app(), "on_quit"), 0);
     EXPECT_EQ(stored_int(p.app(), "show_error"), 0);
     EXPECT_EQ(stored_text(p.app(), "last_file_written"), last_written);
-    EXPECT_FALSE(p.checked(IDC_ON_INIT));
-    EXPECT_FALSE(p.checked(IDC_ON_QUIT));
 
     for (const auto& c : check_boxes) {
-        if (c.id == IDC_ON_INIT || c.id == IDC_ON_QUIT)
-            continue;
-        EXPECT_EQ(stored_int(p.app(), c.key), c.setting.default_value()) << c.key;
-        EXPECT_EQ(p.checked(c.id), c.setting.default_value() != 0) << c.key;
+        bool kept = c.id == IDC_ON_INIT || c.id == IDC_ON_QUIT;
+        EXPECT_EQ(p.checked(c.id), kept ? false : default_int(c.key) != 0) << c.key;
     }
-    EXPECT_EQ(stored_int(p.app(), "file_format"), 0);
-    EXPECT_EQ(stored_int(p.app(), "append_text"), 0);
-    EXPECT_EQ(stored_int(p.app(), "write_timer"), 1000);
-    EXPECT_EQ(stored_text(p.app(), "file_name"), default_path);
-    EXPECT_EQ(stored_text(p.app(), "app_sep"), "\r\n");
-    EXPECT_EQ(stored_text(p.app(), "quit_string"), default_quit);
-    EXPECT_EQ(stored_text(p.app(), "stopped_string"), scribbet::settings::default_stopped_string);
-
     EXPECT_EQ(p.text(IDC_PATH_BOX), default_path);
     EXPECT_EQ(p.text(IDC_SEPARATOR_BOX), "\r\n");
     EXPECT_EQ(p.text(IDC_TIMER_BOX), "1000");
