@@ -158,26 +158,6 @@ TEST_F(output_file, overwrite_replaces_the_file_with_mark_and_text)
     }
 }
 
-TEST_F(output_file, failed_open_reports_error_1_and_records_nothing)
-{
-    for (std::int32_t mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        host.console.lines.clear();
-        fs::path nowhere = folder() / "no such folder" / "out.txt";
-        use_output(nowhere);
-        scribbet::last_written_text.set("earlier", scribbet::no_limit);
-        st::last_file_written.set_value("earlier.txt");
-
-        scribbet::write_output_file(mode);
-
-        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
-        EXPECT_STREQ(scribbet::output_path.get_text(), utf8_path(nowhere).c_str());
-        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
-        EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-        EXPECT_FALSE(fs::exists(nowhere));
-    }
-}
-
 TEST_F(output_file, empty_file_name_fails_with_an_empty_path_in_the_message)
 {
     st::file_name.set_value("");
@@ -234,23 +214,6 @@ const char full_device[] = "Z:\\dev\\full";
 const char full_device[] = "/dev/full";
 #endif
 
-TEST_F(output_file, write_that_fails_on_the_device_is_reported_and_not_recorded)
-{
-    for (std::int32_t mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        host.console.lines.clear();
-        st::file_name.set_value(full_device);
-        scribbet::last_written_text.set("earlier", scribbet::no_limit);
-        st::last_file_written.set_value("earlier.txt");
-
-        scribbet::write_output_file(mode);
-
-        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
-        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
-        EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-    }
-}
-
 TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
 {
     st::plugin_on.set_value(1);
@@ -265,26 +228,6 @@ TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
 
 #ifdef _WIN32
 using test_support::file_held_elsewhere;
-
-TEST_F(output_file, file_held_without_sharing_is_reported_and_not_recorded)
-{
-    write_file(output(), to_bytes("kept"));
-    for (std::int32_t mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        host.console.lines.clear();
-        scribbet::last_written_text.set("earlier", scribbet::no_limit);
-        st::last_file_written.set_value("earlier.txt");
-        {
-            file_held_elsewhere holder(output(), L"exclusive");
-            ASSERT_TRUE(holder.held());
-            scribbet::write_output_file(mode);
-        }
-        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
-        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
-        EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-        EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("kept")));
-    }
-}
 
 TEST_F(output_file, file_that_cannot_be_read_but_can_be_appended_counts_as_new)
 {

@@ -190,6 +190,14 @@ void remove_folder(const fs::path& folder)
 #endif
 }
 
+// The device takes the open and every buffered write, then refuses the bytes when they reach it.
+// Under Wine it is reached through the drive that maps the unix root.
+#ifdef _WIN32
+const char full_device[] = "Z:\\dev\\full";
+#else
+const char full_device[] = "/dev/full";
+#endif
+
 // One way the output path can fail. `make` sets the fault up in the folder and returns the path to
 // write to (or none when this system cannot have that fault); `clear` removes it and returns the
 // path the next write goes to (the user's corrected setting, or the same path now usable).
@@ -301,14 +309,18 @@ std::vector<fault_case> fault_cases()
     cases.push_back({"characters the file system refuses",
                      [](fault_state& s) { return s.path = s.folder / "now<?>.txt"; },
                      [](fault_state& s) { return s.folder / "now.txt"; }});
-#else
+#endif
     cases.push_back({"full file system",
                      [](fault_state& s) -> std::optional<fs::path> {
-                         if (!fs::exists("/dev/full"))
+                         // Opened rather than looked up: Wine's file lookups do not see devices.
+                         if (std::FILE* f = std::fopen(full_device, "rb"))
+                             std::fclose(f);
+                         else
                              return std::nullopt;
-                         return s.path = "/dev/full";
+                         return s.path = full_device;
                      },
                      [](fault_state& s) { return s.folder / "now.txt"; }});
+#ifndef _WIN32
     // Refusals of the one-step replace, as Windows gives them: the write goes in place after all.
     for (int held : {0, 1}) {
         cases.push_back({held ? "replace held by a reader throughout" : "replace refused",
@@ -387,9 +399,10 @@ TEST_F(output_file_faults, failed_write_reports_once_records_nothing_and_recover
                         continue;
                     }
                     EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}));
+                    EXPECT_STREQ(scribbet::output_path.get_text(), utf8_of(*path).c_str()) << "the path reported";
                     EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
                     EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-                    if (before && *path != "/dev/full") {
+                    if (before && *path != full_device) {
                         EXPECT_EQ(after, before) << "the file's contents were lost";
                     }
 
