@@ -234,6 +234,10 @@ void host_app::unload()
 #endif
     if (!s.windows.empty())
         s.problem("dialog tracker: " + std::to_string(s.windows.size()) + " window(s) still registered at unload");
+    for (std::size_t i = 0; i < s.further_tracker_windows.size(); ++i)
+        if (!s.further_tracker_windows[i].empty())
+            s.problem("dialog tracker " + std::to_string(i + 2) + ": " +
+                      std::to_string(s.further_tracker_windows[i].size()) + " window(s) still registered at unload");
     for (const auto& h : s.playlist)
         if (h->info_reads_open != 0)
             s.problem("track handle \"" + h->data.path + "\": info read begun and never ended");
@@ -360,9 +364,13 @@ reference_report host_app::references() const
     return impl_->ledger.report(impl_->problems);
 }
 
-std::vector<tessaphon::window> host_app::tracked_windows() const
+std::vector<tessaphon::window> host_app::tracked_windows(std::size_t tracker) const
 {
-    return impl_->windows;
+    if (tracker == 0)
+        return impl_->windows;
+    if (tracker - 1 < impl_->further_tracker_windows.size())
+        return impl_->further_tracker_windows[tracker - 1];
+    return {};
 }
 
 tessaphon::window host_app::main_window_handle() const

@@ -5,6 +5,7 @@
 //
 // Everything runs on the thread that made the host_app (the host's main thread), as in the real
 // player. One host_app per process: the component keeps the host's callback in a global.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,9 @@ struct host_options {
     bool main_window = false;
     // Seed of the random playback orders, so a session repeats itself.
     std::uint32_t random_seed = 1;
+    // How many dialog trackers the host offers (at least one). A component registers its windows
+    // with every one; the first one's windows get the host's dialog keys and are closed at unload.
+    int dialog_trackers = 1;
 };
 
 // Where the player is.
@@ -212,8 +216,8 @@ public:
     const std::vector<log_entry>& console() const;
     bool console_contains(std::string_view piece) const;
     reference_report references() const;
-    // Windows currently registered with the dialog tracker.
-    std::vector<tessaphon::window> tracked_windows() const;
+    // Windows currently registered with a dialog tracker (by index from 0; none past the last).
+    std::vector<tessaphon::window> tracked_windows(std::size_t tracker = 0) const;
     // The host's main window (Windows, when made), else null.
     tessaphon::window main_window_handle() const;
 #ifdef _WIN32

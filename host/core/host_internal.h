@@ -212,12 +212,16 @@ struct host_state {
     std::unique_ptr<playlist_object> playlist_service;
     std::unique_ptr<formatter_object> formatter;
     std::unique_ptr<log_object> log;
-    std::unique_ptr<tracker_object> tracker;
+    // options.dialog_trackers instances; the first one's windows get the host's dialog keys and
+    // are closed by the host, the others only keep their lists.
+    std::vector<std::unique_ptr<tracker_object>> trackers;
     std::vector<std::unique_ptr<setting_object_base>> settings; // extra instances first, real two last
     std::size_t extra_settings = 0;                             // how many of `settings` come before the real two
     setting_object_base* flow_setting = nullptr;
     setting_object_base* sac_setting = nullptr;
-    std::vector<tessaphon::window> windows; // registered with the dialog tracker
+    std::vector<tessaphon::window> windows; // registered with the first dialog tracker
+    // Registered with each further tracker, in the order of the trackers. Sized once at start.
+    std::vector<std::vector<tessaphon::window>> further_tracker_windows;
     std::unique_ptr<callback_object> callback;
 
 #ifdef _WIN32

@@ -274,33 +274,41 @@ public:
     }
 };
 
+// One dialog tracker: its own list of windows, and its own name in the problems it finds.
 class tracker_object final : public host_object<tessaphon::dialog_tracker> {
 public:
-    using host_object::host_object;
+    tracker_object(host_state& state, ledger_entry& ledger, std::string label, std::vector<tessaphon::window>& windows)
+        : host_object(state, ledger), label_(std::move(label)), windows_(windows)
+    {
+    }
 
     void add_window(tessaphon::window handle) noexcept override
     {
-        auto& w = state_.windows;
+        auto& w = windows_;
         if (handle == nullptr) {
-            state_.problem("dialog tracker: add_window with no window");
+            state_.problem(label_ + ": add_window with no window");
             return;
         }
         if (std::find(w.begin(), w.end(), handle) != w.end()) {
-            state_.problem("dialog tracker: window added twice");
+            state_.problem(label_ + ": window added twice");
             return;
         }
         w.push_back(handle);
     }
     void remove_window(tessaphon::window handle) noexcept override
     {
-        auto& w = state_.windows;
+        auto& w = windows_;
         auto found = std::find(w.begin(), w.end(), handle);
         if (found == w.end()) {
-            state_.problem("dialog tracker: remove_window of a window never added");
+            state_.problem(label_ + ": remove_window of a window never added");
             return;
         }
         w.erase(found);
     }
+
+private:
+    std::string label_;
+    std::vector<tessaphon::window>& windows_;
 };
 
 // Shared part of both kinds of host setting; slot 13 differs by kind.
@@ -459,7 +467,16 @@ void make_host_services(host_state& state)
     state.playlist_service = std::make_unique<playlist_object>(state, state.ledger.open("playlist service", true));
     state.formatter = std::make_unique<formatter_object>(state, state.ledger.open("title formatter", true));
     state.log = std::make_unique<log_object>(state, state.ledger.open("log service"));
-    state.tracker = std::make_unique<tracker_object>(state, state.ledger.open("dialog tracker"));
+    int trackers = std::max(1, state.options.dialog_trackers);
+    state.further_tracker_windows.resize(static_cast<std::size_t>(trackers - 1));
+    for (int i = 0; i < trackers; ++i) {
+        // The first keeps its plain name, so that a host with one tracker reads as before.
+        std::string label = i == 0 ? "dialog tracker" : "dialog tracker " + std::to_string(i + 1);
+        std::vector<tessaphon::window>& windows =
+            i == 0 ? state.windows : state.further_tracker_windows[static_cast<std::size_t>(i - 1)];
+        state.trackers.push_back(
+            std::make_unique<tracker_object>(state, state.ledger.open(label), std::move(label), windows));
+    }
     if (state.options.decoy_settings)
         for (host_setting_model& d : standard_decoys())
             state.settings.push_back(make_setting(state, std::move(d)));
@@ -510,6 +527,9 @@ tessaphon::service_object* host_state::enumerate(const tessaphon::guid* cls, std
         return static_cast<std::size_t>(index) < settings.size()
                    ? settings[static_cast<std::size_t>(index)]->hand_out_object()
                    : nullptr;
+    if (c == tessaphon::dialog_tracker_class)
+        return static_cast<std::size_t>(index) < trackers.size() ? trackers[static_cast<std::size_t>(index)]->hand_out()
+                                                                 : nullptr;
     if (index != 0)
         return nullptr;
     if (c == tessaphon::playback_service_class)
@@ -520,8 +540,6 @@ tessaphon::service_object* host_state::enumerate(const tessaphon::guid* cls, std
         return formatter->hand_out();
     if (c == tessaphon::log_service_class)
         return log->hand_out();
-    if (c == tessaphon::dialog_tracker_class)
-        return tracker->hand_out();
     return nullptr;
 }
 

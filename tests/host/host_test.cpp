@@ -715,6 +715,40 @@ TEST(reference_report, enumeration_ends_past_the_last_instance)
     EXPECT_TRUE(app.references().clean()) << app.references().text();
 }
 
+// Each dialog tracker keeps its own list; the default host offers one.
+TEST(reference_report, dialog_trackers_are_separate_instances)
+{
+    host_options o;
+    o.dialog_trackers = 2;
+    host_app app(quiet(o));
+    tessaphon::host_callback* host = app.callback();
+    auto* first =
+        static_cast<tessaphon::dialog_tracker*>(host->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
+    auto* second =
+        static_cast<tessaphon::dialog_tracker*>(host->enumerate_instances(&tessaphon::dialog_tracker_class, 1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(host->enumerate_instances(&tessaphon::dialog_tracker_class, 2), nullptr);
+    int a = 0;
+    auto window = reinterpret_cast<tessaphon::window>(&a);
+    second->add_window(window);
+    EXPECT_TRUE(app.tracked_windows(0).empty());
+    EXPECT_EQ(app.tracked_windows(1), std::vector<tessaphon::window>{window});
+    EXPECT_TRUE(app.tracked_windows(2).empty());
+    first->remove_window(window);
+    first->release();
+    second->release();
+    EXPECT_EQ(app.references().problems,
+              std::vector<std::string>{"dialog tracker: remove_window of a window never added"});
+
+    host_app single(quiet());
+    tessaphon::service_object* only = single.callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0);
+    ASSERT_NE(only, nullptr);
+    only->release();
+    EXPECT_EQ(single.callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 1), nullptr);
+}
+
 // --- the stored block -------------------------------------------------------------------------
 
 TEST(settings_block, component_setting_replaces_its_record_and_drops_duplicates)

@@ -12,9 +12,9 @@ namespace {
 
 using ui_test::session;
 
-bool tracked(session& s, HWND window)
+bool tracked(session& s, HWND window, std::size_t tracker = 0)
 {
-    auto windows = s.app().tracked_windows();
+    auto windows = s.app().tracked_windows(tracker);
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
@@ -52,6 +52,36 @@ TEST(help_window, help_opens_one_window_and_a_second_press_brings_it_back)
     // Closing the page leaves the help window open.
     DestroyWindow(s.page());
     EXPECT_TRUE(IsWindow(help));
+}
+
+// The host may offer several trackers; each one is told of the window and of its end, and each
+// reference taken on them is given back.
+TEST(help_window, every_dialog_tracker_holds_the_window_while_it_is_open)
+{
+    session s(3);
+    ASSERT_TRUE(s.loaded());
+    s.open();
+    s.click(IDC_SHOW_HELP);
+    HWND help = s.help_window();
+    ASSERT_NE(help, nullptr);
+    for (std::size_t tracker = 0; tracker < 3; ++tracker) {
+        EXPECT_TRUE(tracked(s, help, tracker)) << "tracker " << tracker;
+        EXPECT_EQ(s.app().tracked_windows(tracker).size(), 1u) << "tracker " << tracker;
+    }
+
+    SendMessageW(help, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(help));
+    for (std::size_t tracker = 0; tracker < 3; ++tracker)
+        EXPECT_TRUE(s.app().tracked_windows(tracker).empty()) << "tracker " << tracker;
+    tessaphon_host::reference_report report = s.app().references();
+    int trackers = 0;
+    for (const tessaphon_host::reference_line& line : report.lines)
+        if (line.object.rfind("dialog tracker", 0) == 0) {
+            ++trackers;
+            EXPECT_EQ(line.status, tessaphon_host::reference_line::verdict::balanced) << report.text();
+        }
+    EXPECT_EQ(trackers, 3) << report.text();
+    EXPECT_TRUE(report.problems.empty()) << report.text();
 }
 
 TEST(help_window, closing_then_help_opens_a_fresh_window_at_the_top)

@@ -133,9 +133,10 @@ public:
 const auto* desktop_environment = testing::AddGlobalTestEnvironment(new own_desktop);
 } // namespace
 
-session::session()
+session::session(int dialog_trackers)
 {
     tessaphon_host::host_options options;
+    options.dialog_trackers = dialog_trackers;
     options.main_window = true;
     options.echo_console = false;
     app_ = std::make_unique<tessaphon_host::host_app>(options);

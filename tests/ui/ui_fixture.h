@@ -35,7 +35,8 @@ std::vector<HWND> windows_titled(const wchar_t* caption);
 // component through the stored block; open() starts the host and creates the page.
 class session {
 public:
-    session();
+    // `dialog_trackers`: how many dialog trackers the host offers.
+    explicit session(int dialog_trackers = 1);
     ~session();
     session(const session&) = delete;
     session& operator=(const session&) = delete;
