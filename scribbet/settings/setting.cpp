@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform.h"
+#include "settings/little_endian.h"
 
 namespace scribbet {
 
@@ -58,19 +59,15 @@ setting_int::setting_int(const char* key, std::int32_t default_value)
 
 void setting_int::write_value(byte_sink& sink)
 {
-    auto bits = static_cast<std::uint32_t>(value_);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                   static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-    sink.write(bytes, 4);
+    const le32_bytes data = to_le32(static_cast<std::uint32_t>(value_));
+    sink.write(data.bytes, 4);
 }
 
 void setting_int::read_value(const void* bytes, std::uint32_t count)
 {
     if (count != 4 || bytes == nullptr)
         return;
-    const auto* b = static_cast<const std::uint8_t*>(bytes);
-    std::uint32_t bits = b[0] | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
-    value_ = static_cast<std::int32_t>(bits);
+    value_ = static_cast<std::int32_t>(from_le32(static_cast<const std::uint8_t*>(bytes)));
     notify();
 }
 

@@ -3,20 +3,16 @@
 // block is saved, loaded and reset through the three table operations alone.
 #include <cstdint>
 
+#include "tessaphon/settings_writer.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
 
 class setting;
 
-// Receives one setting's data during a save (same form as the host's writer).
-class byte_sink {
-public:
-    virtual std::uint32_t write(const void* bytes, std::uint32_t count) = 0;
-
-protected:
-    ~byte_sink() = default;
-};
+// Receives one setting's data during a save: the host's writer form, so that anything that takes
+// the settings block can take one setting's data.
+using byte_sink = tessaphon::settings_writer;
 
 // Told after every change of a setting's value.
 class setting_watcher {

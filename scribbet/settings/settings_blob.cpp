@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "settings/little_endian.h"
 #include "settings/setting.h"
 #include "text/mem_block.h"
 #include "text/text_buffer.h"
@@ -29,16 +30,13 @@ private:
 
 void write_length(tessaphon::settings_writer& writer, std::uint32_t length)
 {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                                   static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-    writer.write(bytes, 4);
+    const le32_bytes data = to_le32(length);
+    writer.write(data.bytes, 4);
 }
 
 std::int32_t read_length(const std::uint8_t* at)
 {
-    std::uint32_t bits =
-        at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16) | (std::uint32_t{at[3]} << 24);
-    return static_cast<std::int32_t>(bits);
+    return static_cast<std::int32_t>(from_le32(at));
 }
 
 setting* find_setting(const char* key)

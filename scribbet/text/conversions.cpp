@@ -242,22 +242,20 @@ char16_t* allocate_units(std::uint32_t n)
 
 wide_copy wide_copy_of_utf8(const char* text, std::uint32_t limit)
 {
-    wide_copy copy;
-    std::uint32_t n = bounded_length(text, limit);
-    copy.units_ = allocate_units(n);
-    if (copy.units_ != nullptr)
-        utf8_to_utf16(text, copy.units_, n);
-    return copy;
+    return wide_copy(text, limit, utf8_to_utf16);
 }
 
 wide_copy wide_copy_of_ansi(const char* text, std::uint32_t limit)
 {
-    wide_copy copy;
+    return wide_copy(text, limit, ansi_to_utf16);
+}
+
+wide_copy::wide_copy(const char* text, std::uint32_t limit, converter convert)
+{
     std::uint32_t n = bounded_length(text, limit);
-    copy.units_ = allocate_units(n);
-    if (copy.units_ != nullptr)
-        ansi_to_utf16(text, copy.units_, n);
-    return copy;
+    units_ = allocate_units(n);
+    if (units_ != nullptr)
+        convert(text, units_, n);
 }
 
 } // namespace scribbet

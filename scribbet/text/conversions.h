@@ -32,7 +32,8 @@ public:
     wide_copy(wide_copy&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }
 
 private:
-    wide_copy() = default;
+    using converter = std::uint32_t (*)(const char* source, char16_t* destination, std::uint32_t limit);
+    wide_copy(const char* text, std::uint32_t limit, converter convert);
     char16_t* units_ = nullptr;
 };
 

@@ -28,6 +28,31 @@ std::uint32_t bounded_length16(const char16_t* source, std::uint32_t limit)
     return n;
 }
 
+bool text_buffer::holds(const char* text) const
+{
+    const auto* at = reinterpret_cast<const std::uint8_t*>(text);
+    return storage_.data != nullptr && at >= storage_.data && at < storage_.data + storage_.capacity;
+}
+
+void text_buffer::write_from(std::uint32_t position, const char* text, std::uint32_t n)
+{
+    // The source may live inside this very buffer, so copy it before the storage moves.
+    if (n > 0 && holds(text)) {
+        text_buffer copy;
+        copy.set(text, n);
+        write_from(position, copy.get_text(), n);
+        return;
+    }
+    reserve(position + n + 1);
+    // Out of memory: the block holds nothing now, so neither may the length claim anything.
+    if (storage_.write_at(text, n, position) == nullptr) {
+        length_ = 0;
+        return;
+    }
+    length_ = position + n;
+    storage_.write_at(nullptr, 1, length_);
+}
+
 void text_buffer::reserve(std::uint32_t need)
 {
     if (storage_.size < need)
@@ -45,42 +70,12 @@ const char* text_buffer::get_text()
 
 void text_buffer::append(const char* text, std::uint32_t limit)
 {
-    std::uint32_t n = bounded_length(text, limit);
-    // The source may live inside this very buffer, so copy it before the storage moves.
-    if (n > 0 && storage_.data != nullptr && reinterpret_cast<const std::uint8_t*>(text) >= storage_.data &&
-        reinterpret_cast<const std::uint8_t*>(text) < storage_.data + storage_.capacity) {
-        text_buffer copy;
-        copy.set(text, n);
-        append(copy.get_text(), n);
-        return;
-    }
-    reserve(length_ + n + 1);
-    // Out of memory: the block holds nothing now, so neither may the length claim anything.
-    if (storage_.write_at(text, n, length_) == nullptr) {
-        length_ = 0;
-        return;
-    }
-    length_ += n;
-    storage_.write_at(nullptr, 1, length_);
+    write_from(length_, text, bounded_length(text, limit));
 }
 
 void text_buffer::set(const char* text, std::uint32_t limit)
 {
-    std::uint32_t n = bounded_length(text, limit);
-    if (n > 0 && storage_.data != nullptr && reinterpret_cast<const std::uint8_t*>(text) >= storage_.data &&
-        reinterpret_cast<const std::uint8_t*>(text) < storage_.data + storage_.capacity) {
-        text_buffer copy;
-        copy.set(text, n);
-        set(copy.get_text(), n);
-        return;
-    }
-    reserve(n + 1);
-    if (storage_.write_at(text, n, 0) == nullptr) {
-        length_ = 0;
-        return;
-    }
-    length_ = n;
-    storage_.write_at(nullptr, 1, n);
+    write_from(0, text, bounded_length(text, limit));
 }
 
 void text_buffer::truncate(std::uint32_t n)

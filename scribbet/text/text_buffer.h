@@ -36,6 +36,11 @@ public:
 
 private:
     void reserve(std::uint32_t need);
+    // True when `text` points into this buffer's own storage.
+    bool holds(const char* text) const;
+    // Writes `n` bytes of `text` at `position` (at most the length), then the terminating zero;
+    // the text ends there.
+    void write_from(std::uint32_t position, const char* text, std::uint32_t n);
 
     mem_block storage_;
     std::uint32_t length_ = 0;
