@@ -67,8 +67,10 @@ bool remove_file(const char16_t* path);
 bool remove_file_ansi(const char* path);
 // GetCurrentProcessId.
 std::uint32_t process_id();
-// Sleep.
+// Sleep: 0 gives up the rest of the time slice.
 void sleep_ms(std::uint32_t ms);
+// QueryPerformanceCounter, in microseconds from an arbitrary start.
+std::uint64_t monotonic_us();
 
 // SetTimer(NULL, requested, interval, proc) / KillTimer(NULL, id): thread timers without a window,
 // delivered by the message loop of the calling thread.

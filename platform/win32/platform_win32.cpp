@@ -81,10 +81,14 @@ std::FILE* stream_for(HANDLE file)
 
 // The rename that Windows 10 offers: it may replace a file that readers hold open with delete
 // sharing, and readers that open the name afterwards get the new file at once.
+// Cleared once the system has said it does not know the request, so that the retries of a held
+// file are not slowed by asking again.
+bool posix_rename_offered = true;
+
 bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
 {
     set_file_information_fn set_info = set_file_information();
-    if (set_info == nullptr)
+    if (set_info == nullptr || !posix_rename_offered)
         return false;
     HANDLE file =
         CreateFileW(from, DELETE | SYNCHRONIZE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -98,7 +102,11 @@ bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
     info->file_name_length = static_cast<DWORD>(name_bytes);
     memcpy(info->file_name, to, name_bytes);
     BOOL done = set_info(file, file_rename_info_ex, info, static_cast<DWORD>(storage.size()));
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_CALL_NOT_IMPLEMENTED)
+        posix_rename_offered = false;
     return done != FALSE;
 }
 
@@ -242,6 +250,19 @@ std::uint32_t process_id()
 void sleep_ms(std::uint32_t ms)
 {
     Sleep(ms);
+}
+
+std::uint64_t monotonic_us()
+{
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart / frequency * 1000000 +
+                                      now.QuadPart % frequency * 1000000 / frequency);
 }
 
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc)

@@ -186,11 +186,13 @@ void put_contents(output_stream& out, std::int32_t configured)
     }
 }
 
-// A reader holding the file open without sharing its deletion blocks the replace; such readers
-// let go within moments, so the writer tries again a few times, a millisecond apart, before it
-// writes in place instead.
-constexpr int held_retries = 4;
-constexpr std::uint32_t retry_pause_ms = 1;
+// A reader that has the file open blocks the replace where the system cannot replace an open file
+// (before Windows 10, and under Wine, any open handle does; on Windows 10 one that does not share
+// deletion). Readers let go within moments, and a widget that reads in a loop leaves the file
+// closed for short gaps between its reads, so the writer tries again at once, giving up its time
+// slice in between, for at most ten milliseconds before it writes in place instead.
+constexpr int held_retries = 200;
+constexpr std::uint64_t held_retry_us = 10000;
 
 // Numbers the new files of this process, so that no two calls ever pick the same name.
 std::uint32_t replacement_serial = 0;
@@ -261,8 +263,11 @@ replace_outcome replace_in_one_step(const char* path, std::int32_t configured)
         return replace_outcome::done;
     }
     platform::replace_result result = replace(replacement, target);
-    for (int retry = 0; result == platform::replace_result::held && retry < held_retries; ++retry) {
-        platform::sleep_ms(retry_pause_ms);
+    const std::uint64_t first_try = platform::monotonic_us();
+    for (int retry = 0; result == platform::replace_result::held && retry < held_retries &&
+                        platform::monotonic_us() - first_try < held_retry_us;
+         ++retry) {
+        platform::sleep_ms(0);
         result = replace(replacement, target);
     }
     if (result != platform::replace_result::replaced) {

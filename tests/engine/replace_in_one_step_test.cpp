@@ -166,7 +166,7 @@ struct refusal_case {
 
 const refusal_case refusal_cases[] = {
     {"held for two tries: the third puts it in place", 2, 1, true, 3, 3},
-    {"held throughout: written in place after a few tries", 1000, 1, false, 2, 10},
+    {"held throughout: written in place after a bounded number of tries", 1000, 1, false, 2, 201},
     {"refused outright: written in place at once", 1000, 0, false, 1, 1},
 };
 

@@ -1,12 +1,15 @@
 // The component under the test host for a long time, with the update timer at its shortest
 // interval and another process reading the output file the whole time:
 //   soak [--seconds N] [--interval MS] [--file PATH]
-// The run goes through phases that switch the write mode, the encoding and "write only if contents
-// will change" through the host's settings block, while the player plays, pauses, skips and stops.
-// Printed: timer ticks, writes, the process's memory and handle counts at the start, after the
-// first phase and at the end, and what the reader saw. The exit code is 0 only when the reader
-// never saw two encodings in one file or a torn mark, the timer ticked, the file was written, and
-// handles and memory stayed flat from the first phase to the end.
+// The run goes through phases that switch the write mode, the encoding, "write only if contents
+// will change" and the one-step replace through the host's settings block, while the player plays,
+// pauses, skips and stops (and, in some phases, has its volume turned many times a second, so
+// that the text changes faster than the timer writes). Printed: timer ticks, writes, the
+// process's memory and handle counts at the start, after the first phase and at the end, and per
+// phase what the reader saw: changed snapshots, and how many of them were empty, missing or
+// mixed. The exit code is 0 only when the reader never saw two encodings in one file or a torn
+// mark, saw no missing file in a phase that replaces the file in one step, the timer
+// ticked, the file was written, and handles and memory stayed flat from the first phase to the end.
 #include <windows.h>
 
 #include <cstdint>
@@ -33,13 +36,24 @@ struct phase {
     std::int32_t append;
     std::int32_t file_format;
     std::int32_t smart_timer;
+    std::int32_t replace_in_one_step;
+    // Volume changes per 250 ms step, each one a write of a new text.
+    int volume_changes;
 };
 
 // Ends as it began, so that the first and last measurements see the same work.
 const phase phases[] = {
-    {"overwrite, UTF-8", 0, 1, 0},    {"overwrite, UTF-8, only on change", 0, 1, 1}, {"append, UTF-8", 1, 1, 0},
-    {"overwrite, UTF-16LE", 0, 2, 0}, {"append, UTF-16LE, only on change", 1, 2, 1}, {"overwrite, ANSI", 0, 0, 0},
-    {"append, ANSI", 1, 0, 0},        {"overwrite, UTF-8 again", 0, 1, 0},
+    {"overwrite, UTF-8", 0, 1, 0, 0, 0},
+    {"overwrite, UTF-8, only on change", 0, 1, 1, 0, 0},
+    {"append, UTF-8", 1, 1, 0, 0, 0},
+    {"overwrite, UTF-16LE", 0, 2, 0, 0, 0},
+    {"append, UTF-16LE, only on change", 1, 2, 1, 0, 0},
+    {"overwrite, ANSI", 0, 0, 0, 0, 0},
+    {"append, ANSI", 1, 0, 0, 0, 0},
+    {"overwrite, UTF-8, fast changes", 0, 1, 0, 0, 20},
+    {"overwrite, UTF-8, fast changes, replace in one step", 0, 1, 0, 1, 20},
+    {"overwrite, UTF-16LE, fast changes, replace in one step", 0, 2, 0, 1, 20},
+    {"overwrite, UTF-8 again", 0, 1, 0, 0, 0},
 };
 constexpr int phase_count = sizeof phases / sizeof phases[0];
 
@@ -75,6 +89,21 @@ FILE* __cdecl counting_fsopen(const char* name, const char* mode, int share)
     if (f != nullptr && mode != nullptr && (mode[0] == 'w' || mode[0] == 'a'))
         ++write_opens;
     return f;
+}
+
+// A write that replaces the file in one step opens no stream by name: it creates the new file
+// beside the old one (the only creation that must find nothing there), counted here. A write that
+// had to fall back to writing in place is counted twice.
+using create_file_fn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+create_file_fn real_create_file = nullptr;
+
+HANDLE WINAPI counting_create_file(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD flags, HANDLE model)
+{
+    HANDLE h = real_create_file(name, access, share, security, disposition, flags, model);
+    if (h != INVALID_HANDLE_VALUE && disposition == CREATE_NEW)
+        ++write_opens;
+    return h;
 }
 
 void redirect_import(HMODULE module, const char* function, void* replacement, void** original)
@@ -135,11 +164,26 @@ public:
     }
 
     bool started() const { return started_; }
+    // Ends a phase: the reader answers with the figures of the phase just ended.
+    std::string end_phase()
+    {
+        if (!child_.write_input("\n"))
+            return {};
+        while (pending_.find('\n') == std::string::npos) {
+            std::string piece = child_.read_some();
+            if (piece.empty())
+                return {};
+            pending_ += piece;
+        }
+        std::string line = pending_.substr(0, pending_.find('\n'));
+        pending_.erase(0, line.size() + 1);
+        return line;
+    }
     // Stops it and returns its report.
     std::string finish()
     {
         child_.close_input();
-        std::string report;
+        std::string report = pending_;
         for (std::string piece; !(piece = child_.read_some()).empty();)
             report += piece;
         return report;
@@ -148,6 +192,7 @@ public:
 private:
     test_support::child_process child_;
     bool started_ = false;
+    std::string pending_;
 };
 
 std::uint64_t figure(const std::string& report, const char* name)
@@ -210,8 +255,10 @@ int wmain(int argc, wchar_t** argv)
                         reinterpret_cast<void**>(&real_wfsopen));
         redirect_import(component, "_fsopen", reinterpret_cast<void*>(counting_fsopen),
                         reinterpret_cast<void**>(&real_fsopen));
+        redirect_import(component, "CreateFileW", reinterpret_cast<void*>(counting_create_file),
+                        reinterpret_cast<void**>(&real_create_file));
     }
-    if (real_wfsopen == nullptr || real_fsopen == nullptr) {
+    if (real_wfsopen == nullptr || real_fsopen == nullptr || real_create_file == nullptr) {
         std::fprintf(stderr, "soak: the component's file opens were not found\n");
         return 2;
     }
@@ -222,10 +269,12 @@ int wmain(int argc, wchar_t** argv)
     app.set_component_setting("file_format", phases[0].file_format);
     app.set_component_setting("append_text", phases[0].append);
     app.set_component_setting("smart_timer", phases[0].smart_timer);
+    app.set_component_setting("replace_in_one_step", phases[0].replace_in_one_step);
     app.set_component_setting("on_vol_chg", 1);
     app.set_component_setting("format_string_new",
-                              "$if(%_is_paused%,Paused,Playing): %artist% - %title% [%_time_elapsed%/%_time_total%]");
-    app.set_component_setting("stopped_string", "Stopped (%_stop_reason%) at %_system_time%");
+                              "$if(%_is_paused%,Paused,Playing): %artist% - %title% [%_time_elapsed%/%_time_total%] "
+                              "%_volume%");
+    app.set_component_setting("stopped_string", "Stopped (%_stop_reason%) at %_system_time% %_volume%");
     std::vector<tessaphon_host::track> tracks;
     for (int n = 0; n < 6; ++n)
         tracks.push_back(make_track(n));
@@ -248,13 +297,15 @@ int wmain(int argc, wchar_t** argv)
     const double phase_ms = seconds * 1000.0 / phase_count;
     std::uint64_t step = 0;
     bool entries_match = true;
+    bool replace_phases_clean = true;
     for (int p = 0; p < phase_count; ++p) {
         const phase& ph = phases[p];
         if (p > 0) {
             std::vector<std::uint8_t> block = tessaphon_host::make_settings_block(
                 {{"append_text", {static_cast<std::uint8_t>(ph.append), 0, 0, 0}},
                  {"file_format", {static_cast<std::uint8_t>(ph.file_format), 0, 0, 0}},
-                 {"smart_timer", {static_cast<std::uint8_t>(ph.smart_timer), 0, 0, 0}}});
+                 {"smart_timer", {static_cast<std::uint8_t>(ph.smart_timer), 0, 0, 0}},
+                 {"replace_in_one_step", {static_cast<std::uint8_t>(ph.replace_in_one_step), 0, 0, 0}}});
             app.link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
         }
         std::size_t size_before = file_bytes(file).size();
@@ -262,6 +313,8 @@ int wmain(int argc, wchar_t** argv)
         std::uint64_t start = GetTickCount64();
         while (static_cast<double>(GetTickCount64() - start) < phase_ms) {
             app.advance(250);
+            for (int v = 0; v < ph.volume_changes; ++v)
+                app.set_volume(-static_cast<std::int32_t>((step * 7 + static_cast<std::uint64_t>(v)) % 60) * 10);
             // Something happens every few seconds, as with a person at the player.
             switch (++step % 48) {
             case 12:
@@ -287,7 +340,7 @@ int wmain(int argc, wchar_t** argv)
             }
         }
         std::uint64_t ticks = timer_ticks - ticks_before, writes = write_opens - writes_before;
-        std::printf("phase %d %-34s ticks %6llu  writes %6llu", p + 1, ph.name, static_cast<unsigned long long>(ticks),
+        std::printf("phase %2d %-55s ticks %6llu  writes %6llu", p + 1, ph.name, static_cast<unsigned long long>(ticks),
                     static_cast<unsigned long long>(writes));
         if (ph.append) {
             // Every write of an append phase is one more entry in the file.
@@ -296,8 +349,24 @@ int wmain(int argc, wchar_t** argv)
             std::printf("  appended entries %6llu", static_cast<unsigned long long>(entries));
             entries_match = entries_match && entries == writes;
         }
-        std::printf("\n");
+        const std::string seen = outside.end_phase();
+        std::printf(
+            "\n         reader: changed snapshots %7llu  empty %6llu  missing %6llu  mixed %4llu  torn mark %4llu"
+            "  torn text %6llu\n",
+            static_cast<unsigned long long>(figure(seen, "changes")),
+            static_cast<unsigned long long>(figure(seen, "empty")),
+            static_cast<unsigned long long>(figure(seen, "missing")),
+            static_cast<unsigned long long>(figure(seen, "mixed")),
+            static_cast<unsigned long long>(figure(seen, "torn_mark")),
+            static_cast<unsigned long long>(figure(seen, "torn_text")));
         std::fflush(stdout);
+        // An empty file in such a phase is a write that fell back to writing in place: where the
+        // system cannot replace a file a reader has open (Wine, Windows before 10) and the reader
+        // kept it open through every retry. Counted and printed, not a failure.
+        if (ph.replace_in_one_step != 0)
+            replace_phases_clean = replace_phases_clean && figure(seen, "changes") != ~0ull &&
+                                   figure(seen, "missing") == 0 && figure(seen, "mixed") == 0 &&
+                                   figure(seen, "torn_mark") == 0;
         if (p == 0) {
             after_first = reliability::measure_process();
             print_figures("after phase 1", after_first, timer_ticks);
@@ -338,6 +407,8 @@ int wmain(int argc, wchar_t** argv)
     require(figure(report, "reads") > 0 && figure(report, "reads") != ~0ull, "the reader read nothing");
     require(figure(report, "mixed") == 0, "the reader saw two encodings in one file");
     require(figure(report, "torn_mark") == 0, "the reader saw a torn mark");
+    require(replace_phases_clean,
+            "a phase replacing the file in one step let the reader see it empty, missing or mixed");
     require(handle_growth <= 0, "handles grew");
     require(heap_growth <= heap_allowed, "memory grew");
     fs::remove(file, ignored);

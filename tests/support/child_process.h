@@ -64,6 +64,14 @@ public:
         return buffer;
     }
 
+    // Hands it `text` on its standard input; false when it no longer reads.
+    bool write_input(const std::string& text)
+    {
+        DWORD put = 0;
+        return input_ != nullptr && WriteFile(input_, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+               put == text.size();
+    }
+
     // Tells it to end, without waiting.
     void close_input()
     {
