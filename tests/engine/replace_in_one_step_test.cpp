@@ -17,6 +17,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "child_process.h"
 #else
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -153,7 +159,49 @@ TEST_F(replace_in_one_step, a_missing_file_is_made_and_an_empty_text_leaves_the_
     EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// A reader that holds the file open without sharing its deletion (hold_file.exe). Held through
+// the whole write, the replace is refused every time and the text is written in place; let go
+// while the writer tries again, the file is put in place after all. Either way the write lands,
+// whole, with nothing left beside it; which way it went is counted.
+TEST_F(replace_in_one_step, a_reader_without_delete_sharing_never_stops_the_write)
+{
+    {
+        write_file(output(), to_bytes("older and longer content"));
+        const auto before = identity(output());
+        test_support::file_held_elsewhere reader(output(), L"no-delete-share");
+        ASSERT_TRUE(reader.held());
+        forget_last_write();
+        scribbet::write_output_file(0);
+        expect_written(text_of[0]);
+        EXPECT_EQ(identity(output()), before) << "replaced although the reader held it throughout";
+    }
+
+    int after_retry = 0, in_place = 0;
+    const int let_go_after_ms[] = {0, 0, 1, 1, 2, 2, 3, 4, 5, 6, 8, 10, 15, 20};
+    for (int ms : let_go_after_ms) {
+        SCOPED_TRACE("let go after " + std::to_string(ms) + " ms");
+        write_file(output(), to_bytes("older and longer content"));
+        const auto before = identity(output());
+        test_support::file_held_elsewhere reader(output(), L"no-delete-share");
+        ASSERT_TRUE(reader.held());
+        forget_last_write();
+        std::thread letting_go([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            reader.release();
+        });
+        scribbet::write_output_file(0);
+        letting_go.join();
+        expect_written(text_of[0]);
+        (identity(output()) == before ? in_place : after_retry) += 1;
+    }
+    std::printf("[ figures  ] reader without delete sharing, let go during the write: %d of %zu put in place after a "
+                "retry, %d written in place\n",
+                after_retry, std::size(let_go_after_ms), in_place);
+}
+
+#else
 
 // Replaces refused through the seam, as a reader holding the file would refuse them on Windows.
 struct refusal_case {

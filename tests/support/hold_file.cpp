@@ -2,6 +2,9 @@
 //   hold_file <path> exclusive    opened with no sharing: every other open fails
 //   hold_file <path> write-share  opened for reading, sharing writes only: others may append but
 //                                 not read
+//   hold_file <path> no-delete-share  opened for reading, sharing reads and writes but not its
+//                                 deletion, as a careless reader does: others may write it in place
+//                                 but not put another file in its place
 // Creates the file if it is missing, prints "held" once it has it, and lets go when its standard
 // input closes, so it can never outlive the test that started it.
 #include <windows.h>
@@ -19,6 +22,9 @@ int wmain(int argc, wchar_t** argv)
     if (std::wcscmp(how, L"write-share") == 0) {
         access = GENERIC_READ;
         share = FILE_SHARE_WRITE;
+    } else if (std::wcscmp(how, L"no-delete-share") == 0) {
+        access = GENERIC_READ;
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     } else if (std::wcscmp(how, L"exclusive") != 0) {
         return 2;
     }
