@@ -6,7 +6,9 @@
 //      against the floor plus the host's formatting of the script;
 //   2. a timer tick with "write only if contents will change" on and nothing changed, against the
 //      host's format_title alone, and the file system calls per tick (goal: none, and 1.5x);
-//   3. heap calls per steady-state update and per settings save (goal: a handful for the save).
+//   3. heap calls per steady-state update and per settings save (goal: a handful for the save);
+//   4. the full update with the file replaced in one step (a new file written beside it and put in
+//      its place) against the same floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -212,7 +214,25 @@ void formatter_alone(benchmark::State& state)
         benchmark::DoNotOptimize(track->format_title(&out, default_playing_script, playing_fields));
 }
 
+// The one-step replace: the same update, the new file made beside the old one and renamed over it.
+void set_replace_in_one_step(std::int32_t on)
+{
+    std::vector<std::uint8_t> block =
+        tessaphon_host::make_settings_block({{"replace_in_one_step", {static_cast<std::uint8_t>(on), 0, 0, 0}}});
+    host().app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
+}
+
+void full_update_replace(benchmark::State& state)
+{
+    set_replace_in_one_step(1);
+    tessaphon::menu_command* menu = host().app->menu_command();
+    for (auto _ : state)
+        menu->run_single_command();
+    set_replace_in_one_step(0);
+}
+
 BENCHMARK(full_update);
+BENCHMARK(full_update_replace);
 BENCHMARK(write_floor);
 BENCHMARK(write_floor_formatted);
 BENCHMARK(smart_tick);
@@ -267,6 +287,11 @@ void print_figures(const figures_reporter& reporter)
     std::printf("     full update / floor with the host's formatting: %.3fx [%.3fx]\n",
                 ratio(reporter.seconds, "full_update", "write_floor_formatted"),
                 ratio(reporter.cpu_seconds, "full_update", "write_floor_formatted"));
+    std::printf("     update with replace in one step / floor:      %.3fx [%.3fx]  (in place: %.3fx [%.3fx])\n",
+                ratio(reporter.seconds, "full_update_replace", "write_floor"),
+                ratio(reporter.cpu_seconds, "full_update_replace", "write_floor"),
+                ratio(reporter.seconds, "full_update", "write_floor"),
+                ratio(reporter.cpu_seconds, "full_update", "write_floor"));
     std::printf("  2. smart tick, nothing changed / format_title: %.3fx [%.3fx]  (goal: at most 1.5x)\n",
                 ratio(reporter.seconds, "smart_tick", "formatter_alone"),
                 ratio(reporter.cpu_seconds, "smart_tick", "formatter_alone"));

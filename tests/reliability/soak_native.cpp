@@ -22,7 +22,7 @@
 #include "console_host.h"
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
-#include "settings/settings.h"
+#include "settings/component_settings.h"
 #include "snapshot_check.h"
 
 namespace fs = std::filesystem;
