@@ -368,26 +368,26 @@ public:
     tessaphon::service_object* hand_out_object() override { return this->hand_out(); }
     const std::string& label() const override { return this->ledger_.label; }
 
-    // Slot 13 of each kind.
-    void get_text(tessaphon::text_buffer* out) noexcept
+    // What slot 13 answers in each kind; named apart from the slot, which only one kind has.
+    void copy_text_to(tessaphon::text_buffer* out) const noexcept
     {
         if (out != nullptr)
             out->set(model.text_value.c_str(), static_cast<std::uint32_t>(model.text_value.size()));
     }
-    std::int32_t get_int() noexcept { return model.int_value; }
+    std::int32_t int_value() const noexcept { return model.int_value; }
 };
 
 // The two kinds put their slot 13 in place.
 class text_setting final : public setting_object<tessaphon::host_setting_text> {
 public:
     using setting_object::setting_object;
-    void get_text(tessaphon::text_buffer* out) noexcept override { setting_object::get_text(out); }
+    void get_text(tessaphon::text_buffer* out) noexcept override { copy_text_to(out); }
 };
 
 class int_setting final : public setting_object<tessaphon::host_setting_int> {
 public:
     using setting_object::setting_object;
-    std::int32_t get_int() noexcept override { return setting_object::get_int(); }
+    std::int32_t get_int() noexcept override { return int_value(); }
 };
 
 void notify_setting(setting_object_base* setting)
