@@ -1,5 +1,11 @@
 // The host's title formatter on arbitrary scripts: no crash, no hang (libFuzzer's -timeout bounds
-// each script), and output within the formatter's own bound.
+// each script), and output within the bound the run was given.
+//
+// The run's output and work bounds are a 256th of the defaults. Under the fuzzer's comparison
+// tracing and the sanitizers every byte the formatter walks costs some hundred times what it costs
+// in a plain build, so scripts that reach the default bounds (which the fuzzer keeps, for the cut
+// and out-of-work paths they cover) ran for tens of milliseconds each. The code paths are the same
+// at any bound, and small bounds are reached by more scripts, scripts of plain text among them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,6 +46,8 @@ private:
     static inline const std::string long_value = std::string(5000, 'x');
 };
 
+constexpr tessaphon_host::titleformat::run_bounds bounds{4096, 64 * 4096};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -49,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size; ++i)
         script[i] = static_cast<char>(data[i]);
     bool ok = true;
-    std::string out = tessaphon_host::titleformat::format(std::string_view(script, size), fields(), &ok);
+    std::string out =
+        tessaphon_host::titleformat::format(std::string_view(script, size), fields(), &ok, nullptr, bounds);
     std::free(script);
-    if (out.size() > tessaphon_host::titleformat::max_output_bytes)
+    if (out.size() > bounds.output_bytes)
         std::abort();
     return 0;
 }

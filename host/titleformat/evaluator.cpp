@@ -3,14 +3,9 @@
 #include "titleformat/functions.h"
 #include "titleformat/text_ops.h"
 
+#include <algorithm>
+
 namespace tessaphon_host::titleformat::detail {
-namespace {
-
-// Every evaluated piece is charged by its size. Each piece is at most max_output_bytes, and this
-// budget caps the sum, so a script of many large intermediate texts still ends quickly.
-constexpr std::uint64_t work_limit = std::uint64_t{64} * max_output_bytes;
-
-} // namespace
 
 piece evaluator::evaluate(const node& n)
 {
@@ -82,9 +77,14 @@ piece evaluator::evaluate_field(const node& n)
     return result;
 }
 
+std::size_t evaluator::room(const std::string& out) const
+{
+    return out.size() < bounds_.output_bytes ? bounds_.output_bytes - out.size() : 0;
+}
+
 void evaluator::append(std::string& out, std::string_view text)
 {
-    std::size_t room = out.size() < max_output_bytes ? max_output_bytes - out.size() : 0;
+    std::size_t room = this->room(out);
     if (text.size() <= room) {
         out += text;
         return;
@@ -93,23 +93,32 @@ void evaluator::append(std::string& out, std::string_view text)
     cut_ = true;
 }
 
+// The repeated part is doubled onto itself, so a million one-byte units cost a few copies rather
+// than a million appends; what does not fit whole is cut as append() cuts it.
 void evaluator::append_repeated(std::string& out, std::string_view unit, std::int64_t times)
 {
-    if (unit.empty())
+    if (unit.empty() || times <= 0)
         return;
-    for (std::int64_t i = 0; i < times; ++i) {
-        if (full(out)) {
-            cut_ = true;
-            return;
+    std::size_t room = this->room(out);
+    std::size_t whole = std::min<std::uint64_t>(static_cast<std::uint64_t>(times), room / unit.size());
+    if (whole > 0) {
+        std::size_t start = out.size();
+        out.reserve(start + whole * unit.size());
+        out += unit;
+        for (std::size_t have = 1; have < whole;) {
+            std::size_t more = std::min(have, whole - have);
+            out.append(out, start, more * unit.size());
+            have += more;
         }
-        append(out, unit);
     }
+    if (static_cast<std::uint64_t>(times) > whole)
+        append(out, unit);
 }
 
 void evaluator::charge(std::size_t bytes)
 {
     work_ += bytes;
-    if (work_ > work_limit)
+    if (work_ > bounds_.work_bytes)
         out_of_work_ = true;
 }
 

@@ -20,7 +20,7 @@ struct piece {
 
 class evaluator {
 public:
-    explicit evaluator(const field_source& fields) : fields_(fields) {}
+    evaluator(const field_source& fields, const run_bounds& bounds) : fields_(fields), bounds_(bounds) {}
 
     piece evaluate(const node& n);
     std::vector<piece> evaluate_all(const std::vector<node>& args);
@@ -29,7 +29,12 @@ public:
     // the result is marked as cut.
     void append(std::string& out, std::string_view text);
     void append_repeated(std::string& out, std::string_view unit, std::int64_t times);
-    bool full(const std::string& out) const { return out.size() >= max_output_bytes; }
+    bool full(const std::string& out) const { return out.size() >= bounds_.output_bytes; }
+    std::size_t room(const std::string& out) const;
+
+    // Counts work against the script's budget. Every evaluated piece is charged by its size; a
+    // function that passes over a text more than once charges each further pass itself.
+    void charge(std::size_t bytes);
 
     bool was_cut() const { return cut_; }
     bool ran_out_of_work() const { return out_of_work_; }
@@ -38,9 +43,9 @@ private:
     piece evaluate_sequence(const std::vector<node>& pieces);
     piece evaluate_section(const node& n);
     piece evaluate_field(const node& n);
-    void charge(std::size_t bytes);
 
     const field_source& fields_;
+    const run_bounds bounds_;
     std::uint64_t work_ = 0;
     std::size_t markers_ = 0;
     bool cut_ = false;

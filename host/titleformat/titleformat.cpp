@@ -7,10 +7,10 @@
 namespace tessaphon_host::titleformat {
 namespace {
 
-// Keeps the text within max_output_bytes with the marker at its end.
-void end_with_marker(std::string& text, std::string_view marker)
+// Keeps the text within the output bound with the marker at its end.
+void end_with_marker(std::string& text, std::string_view marker, std::size_t bound)
 {
-    std::size_t room = max_output_bytes - marker.size();
+    std::size_t room = bound - marker.size();
     if (text.size() > room)
         text.resize(detail::prefix_fitting(text, room));
     text += marker;
@@ -34,7 +34,8 @@ script_error locate(std::string_view script, std::size_t offset, std::string_vie
     return e;
 }
 
-std::string run(std::string_view script, const field_source& fields, bool& ok, script_error& error)
+std::string run(std::string_view script, const field_source& fields, const run_bounds& bounds, bool& ok,
+                script_error& error)
 {
     if (script.size() > max_script_bytes) {
         ok = false;
@@ -43,25 +44,26 @@ std::string run(std::string_view script, const field_source& fields, bool& ok, s
     detail::parsed_script parsed = detail::parse_script(script);
     if (parsed.had_errors)
         error = locate(script, parsed.first_error, parsed.first_error_marker);
-    detail::evaluator ev(fields);
+    detail::evaluator ev(fields, bounds);
     std::string text = ev.evaluate(parsed.root).text;
     ok = !parsed.had_errors && !ev.was_cut() && !ev.ran_out_of_work();
     if (ev.ran_out_of_work())
-        end_with_marker(text, too_complex_marker);
+        end_with_marker(text, too_complex_marker, bounds.output_bytes);
     else if (ev.was_cut())
-        end_with_marker(text, output_too_long_marker);
+        end_with_marker(text, output_too_long_marker, bounds.output_bytes);
     return text;
 }
 
 } // namespace
 
-std::string format(std::string_view script, const field_source& fields, bool* ok, script_error* error)
+std::string format(std::string_view script, const field_source& fields, bool* ok, script_error* error,
+                   const run_bounds& bounds)
 {
     bool fine = false;
     script_error where;
     std::string text;
     try {
-        text = run(script, fields, fine, where);
+        text = run(script, fields, bounds, fine, where);
     } catch (...) { // out of memory, or a field source that throws: nothing may escape to the caller
         text = std::string(failure_marker); // short enough to need no allocation
         fine = false;

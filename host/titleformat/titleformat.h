@@ -16,6 +16,7 @@
 // inner section counts as true), so [%artist% - ] vanishes without an artist and
 // [$upper(%album%)] without an album. A section holding an error marker shows, to keep it visible.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,17 +41,25 @@ struct script_error {
     std::string_view marker;
 };
 
+// Bounds that keep hostile or mistaken scripts cheap. Past them the output carries a marker.
+inline constexpr std::size_t max_script_bytes = 1u << 20;
+inline constexpr std::size_t max_output_bytes = 1u << 20; // markers included
+inline constexpr int max_nesting = 64;                    // sections and functions inside each other
+
+// The bounds of one run: the output's size, and the work, counted in bytes of every piece evaluated
+// and of every further pass a function makes over a text. Every caller runs with the defaults; a
+// fuzzer runs the same code with smaller ones, to reach them in a fraction of the time.
+struct run_bounds {
+    std::size_t output_bytes = max_output_bytes; // at least as long as the longest marker
+    std::uint64_t work_bytes = std::uint64_t{64} * max_output_bytes;
+};
+
 // Runs the script; never throws, never hangs. Malformed input yields visible markers in the text.
 // `ok` (when given) is set false when the script had an error marker, true otherwise. An error in a
 // branch not taken still counts, though its marker does not show, as does running past a bound.
 // `error` (when given) tells where the script does not parse; running past a bound is no such error.
 std::string format(std::string_view script, const field_source& fields, bool* ok = nullptr,
-                   script_error* error = nullptr);
-
-// Bounds that keep hostile or mistaken scripts cheap. Past them the output carries a marker.
-inline constexpr std::size_t max_script_bytes = 1u << 20;
-inline constexpr std::size_t max_output_bytes = 1u << 20; // markers included
-inline constexpr int max_nesting = 64;                    // sections and functions inside each other
+                   script_error* error = nullptr, const run_bounds& bounds = {});
 
 // The markers, as they appear in the output.
 inline constexpr std::string_view syntax_error_marker = "[SYNTAX ERROR]";

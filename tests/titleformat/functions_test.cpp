@@ -111,6 +111,8 @@ TEST(titleformat_functions, text)
         {"$replace(a-b_c,-, ,_, )", "a b c"},
         {"$replace(ab,a,b,b,c)", "cc"}, // pairs apply one after another
         {"$repeat(ab,3)", "ababab"},
+        {"$repeat(abc,5)", "abcabcabcabcabc"},
+        {"$repeat(\xC3\xA9,8)", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
         {"$repeat(ab,0)$repeat(ab,-2)", ""},
         {"$UPPER(a)$Len(ab)", "A2"}, // names ignore case
     });

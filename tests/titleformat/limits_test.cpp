@@ -76,6 +76,61 @@ TEST(titleformat_limits, growing_functions_stop_at_the_output_limit)
     }
 }
 
+// Repeats stop at the bound with whole characters of the unit, the same as any other text: three
+// units' worth of a million fill the bound with 349 525 whole units and one "a" (1 048 576 bytes).
+TEST(titleformat_limits, repeats_stop_at_the_bound_between_characters)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {"$len($repeat(abc,1000000))", "1048576"},
+        {"$replace($repeat(abc,1000000),abc,)", "a"},
+        {"$len($repeat(\xC3\xA9,1000000))", "524288"},
+        {"$len(x$repeat(\xC3\xA9,1000000))", "524288"}, // one byte short of the last character
+        {"$len($repeat(ab,524288))", "1048576"},        // exactly the bound, not cut
+    };
+    for (const auto& [script, expected] : rows) {
+        bool ok = true;
+        std::string text = format(script, track, &ok);
+        bool exact = script.find("524288") != std::string::npos;
+        EXPECT_EQ(text, exact ? expected : expected + std::string(output_too_long_marker)) << script;
+        EXPECT_EQ(ok, exact) << script;
+    }
+}
+
+// Each pair of $replace is a pass over the whole text, charged as work: a short script of many
+// pairs over a long text stops instead of running on (at the default bounds, seconds for each
+// hundred pairs). Smaller bounds reach the same stop at a fraction of the cost.
+TEST(titleformat_limits, many_replace_pairs_over_a_long_text_run_out_of_work)
+{
+    std::string script = "$len($replace($repeat(a,4000)";
+    for (int i = 0; i < 100; ++i)
+        script += ",b,c";
+    script += "))";
+    bool ok = true;
+    std::string text = format(script, track, &ok, nullptr, {4096, 64 * 4096});
+    EXPECT_TRUE(ends_with(text, too_complex_marker)) << text;
+    EXPECT_FALSE(ok);
+}
+
+// Smaller bounds hold as the defaults do (the fuzzer runs with them): 32 bytes, marker included,
+// cut between characters; and a work bound smaller than two repeats' texts.
+TEST(titleformat_limits, smaller_bounds_are_kept)
+{
+    const std::string cut(output_too_long_marker);
+    const std::pair<std::string, std::string> rows[] = {
+        {"$repeat(ab,100)", "abababababababa" + cut},
+        {"%artist%$repeat(\xC3\xA9,100)", "A\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" + cut},
+    };
+    for (const auto& [script, expected] : rows) {
+        bool ok = true;
+        EXPECT_EQ(format(script, track, &ok, nullptr, {32, 1u << 20}), expected) << script;
+        EXPECT_FALSE(ok) << script;
+    }
+    bool ok = true;
+    std::string text = format("$len($repeat(ab,100))$len($repeat(ab,100))", track, &ok, nullptr, {4096, 300});
+    EXPECT_TRUE(ends_with(text, too_complex_marker)) << text;
+    EXPECT_FALSE(ok);
+}
+
 TEST(titleformat_limits, output_of_exactly_the_limit_is_whole)
 {
     std::string script(max_output_bytes, 'a');
