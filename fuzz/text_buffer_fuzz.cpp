@@ -5,16 +5,23 @@
 // text (append and set of a part of itself), or null.
 //
 // Each step is 4 bytes: operation, argument a, argument b, argument c.
+//
+// Appends that would take the text past max_text are skipped. An append of the buffer's own text
+// doubles it, so a hundred-byte input asked for a gigabyte (and its model as much again), and a
+// long run's memory followed the largest such input found. The buffer's code has no threshold of
+// its own past a few dozen bytes; its 32-bit bound is out of reach of any input either way.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "text/text_buffer.h"
 
 namespace {
 
 constexpr std::uint32_t no_limit = 0xFFFFFFFFu;
+constexpr std::size_t max_text = 1u << 16;
 
 [[noreturn]] void fail(const char* what, int step)
 {
@@ -31,7 +38,7 @@ void check(scribbet::text_buffer& buffer, const std::string& model, int step)
         fail("length differs from the text", step);
     if (buffer.length() > 0 && buffer.storage().size < buffer.length() + 1)
         fail("storage smaller than the text and its zero", step);
-    if (model != std::string(text, buffer.length()))
+    if (std::string_view(text, buffer.length()) != model)
         fail("text differs from the model", step);
 }
 
@@ -50,6 +57,7 @@ void run(const std::uint8_t* data, std::size_t size, scribbet::text_buffer& buff
 {
     std::string model;
     std::string copy_model;
+    std::string piece; // what the step's source holds, read before the step; kept for its storage
     check(buffer, model, -1);
     int step = 0;
     for (std::size_t at = 0; at + 4 <= size; at += 4, ++step) {
@@ -68,20 +76,20 @@ void run(const std::uint8_t* data, std::size_t size, scribbet::text_buffer& buff
         std::uint32_t limit = terminated || wanted < count ? wanted : static_cast<std::uint32_t>(count);
 
         const char* source = slice;
-        std::string own; // when the source is the buffer's own text
-        if ((op & 0x30) == 0x10 && buffer.length() > 0) {
+        if ((op & 0x30) == 0x10 && buffer.length() > 0) { // the buffer's own text
             std::uint32_t offset = a % buffer.length();
             source = buffer.get_text() + offset;
             limit = (c & 2) ? no_limit : c >> 2;
-            own.assign(source, measured(source, limit));
         } else if ((op & 0x30) == 0x20) {
             source = nullptr;
         }
-        std::string piece = !own.empty() ? own : std::string(source ? source : "", measured(source, limit));
+        piece.assign(source ? source : "", measured(source, limit));
 
         switch (op & 0x07) {
         case 0:
         case 1:
+            if (model.size() + piece.size() > max_text)
+                break;
             buffer.append(source, limit);
             model += piece;
             break;
