@@ -57,6 +57,32 @@ const phase phases[] = {
 };
 constexpr int phase_count = sizeof phases / sizeof phases[0];
 
+// The component's settings a phase sets, each from its column of the table above: the first
+// phase's go into the host's store before the start, each later phase's arrive in one settings
+// block, as when the host loads a profile.
+struct phase_setting {
+    const char* key;
+    std::int32_t phase::*value;
+};
+const phase_setting phase_settings[] = {
+    {"append_text", &phase::append},
+    {"file_format", &phase::file_format},
+    {"smart_timer", &phase::smart_timer},
+    {"replace_in_one_step", &phase::replace_in_one_step},
+};
+
+std::vector<std::uint8_t> settings_block_of(const phase& ph)
+{
+    std::vector<tessaphon_host::settings_record> records;
+    for (const phase_setting& s : phase_settings) {
+        auto value = static_cast<std::uint32_t>(ph.*s.value);
+        records.push_back({s.key,
+                           {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}});
+    }
+    return tessaphon_host::make_settings_block(records);
+}
+
 // Timer messages the host's loop takes off the queue: the component's thread timer has no window.
 std::uint64_t timer_ticks = 0;
 LRESULT CALLBACK count_ticks(int code, WPARAM removed, LPARAM message)
@@ -266,10 +292,8 @@ int wmain(int argc, wchar_t** argv)
     app.set_component_setting("timer_setting", 1);
     app.set_component_setting("write_timer", static_cast<std::int32_t>(interval));
     app.set_component_setting("file_name", file_name);
-    app.set_component_setting("file_format", phases[0].file_format);
-    app.set_component_setting("append_text", phases[0].append);
-    app.set_component_setting("smart_timer", phases[0].smart_timer);
-    app.set_component_setting("replace_in_one_step", phases[0].replace_in_one_step);
+    for (const phase_setting& s : phase_settings)
+        app.set_component_setting(s.key, phases[0].*s.value);
     app.set_component_setting("on_vol_chg", 1);
     app.set_component_setting("format_string_new",
                               "$if(%_is_paused%,Paused,Playing): %artist% - %title% [%_time_elapsed%/%_time_total%] "
@@ -298,14 +322,11 @@ int wmain(int argc, wchar_t** argv)
     std::uint64_t step = 0;
     bool entries_match = true;
     bool replace_phases_clean = true;
+    bool every_phase_seen = true;
     for (int p = 0; p < phase_count; ++p) {
         const phase& ph = phases[p];
         if (p > 0) {
-            std::vector<std::uint8_t> block = tessaphon_host::make_settings_block(
-                {{"append_text", {static_cast<std::uint8_t>(ph.append), 0, 0, 0}},
-                 {"file_format", {static_cast<std::uint8_t>(ph.file_format), 0, 0, 0}},
-                 {"smart_timer", {static_cast<std::uint8_t>(ph.smart_timer), 0, 0, 0}},
-                 {"replace_in_one_step", {static_cast<std::uint8_t>(ph.replace_in_one_step), 0, 0, 0}}});
+            std::vector<std::uint8_t> block = settings_block_of(ph);
             app.link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
         }
         std::size_t size_before = file_bytes(file).size();
@@ -363,6 +384,10 @@ int wmain(int argc, wchar_t** argv)
         // An empty file in such a phase is a write that fell back to writing in place: where the
         // system cannot replace a file a reader has open (Wine, Windows before 10) and the reader
         // kept it open through every retry. Counted and printed, not a failure.
+        // Each phase writes new texts (the elapsed time moves on), so a phase the reader saw no
+        // change in is one whose settings stopped the writes.
+        std::uint64_t changes = figure(seen, "changes");
+        every_phase_seen = every_phase_seen && changes != ~0ull && changes > 0;
         if (ph.replace_in_one_step != 0)
             replace_phases_clean = replace_phases_clean && figure(seen, "changes") != ~0ull &&
                                    figure(seen, "missing") == 0 && figure(seen, "mixed") == 0 &&
@@ -409,6 +434,7 @@ int wmain(int argc, wchar_t** argv)
     require(figure(report, "reads") > 0 && figure(report, "reads") != ~0ull, "the reader read nothing");
     require(figure(report, "mixed") == 0, "the reader saw two encodings in one file");
     require(figure(report, "torn_mark") == 0, "the reader saw a torn mark");
+    require(every_phase_seen, "a phase went by without the reader seeing the file change");
     require(replace_phases_clean, "a phase replacing the file in one step let the reader find it missing or mixed");
     require(handle_growth <= 0, "handles grew");
     require(heap_growth <= heap_allowed, "memory grew");
