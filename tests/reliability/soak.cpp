@@ -186,17 +186,18 @@ class reader {
 public:
     explicit reader(const fs::path& file) : child_(L"soak_reader.exe", {file.wstring()})
     {
-        started_ = child_.started() && child_.read_some().rfind("reading", 0) == 0;
+        started_ = child_.started() && child_.read_some_within(10000).rfind("reading", 0) == 0;
     }
 
     bool started() const { return started_; }
-    // Ends a phase: the reader answers with the figures of the phase just ended.
+    // Ends a phase: the reader answers with the figures of the phase just ended (nothing when it
+    // does not answer within a few seconds, so a stuck reader cannot hold the soak up).
     std::string end_phase()
     {
         if (!child_.write_input("\n"))
             return {};
         while (pending_.find('\n') == std::string::npos) {
-            std::string piece = child_.read_some();
+            std::string piece = child_.read_some_within(10000);
             if (piece.empty())
                 return {};
             pending_ += piece;
@@ -251,6 +252,8 @@ tessaphon_host::track make_track(int n)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // Unbuffered, so that a run ended from outside still shows how far it came.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     double seconds = 600;
     std::uint32_t interval = 100;
     fs::path file = fs::temp_directory_path() / ("scribbet-soak-" + std::to_string(GetTickCount64()) + ".txt");

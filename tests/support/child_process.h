@@ -64,6 +64,22 @@ public:
         return buffer;
     }
 
+    // As read_some, but waits at most `ms` for something to read; empty when nothing came.
+    std::string read_some_within(DWORD ms, DWORD limit = 4096)
+    {
+        const ULONGLONG until = GetTickCount64() + ms;
+        for (;;) {
+            DWORD waiting = 0;
+            if (output_ == nullptr || !PeekNamedPipe(output_, nullptr, 0, nullptr, &waiting, nullptr))
+                return {};
+            if (waiting > 0)
+                return read_some(waiting < limit ? waiting : limit);
+            if (GetTickCount64() >= until)
+                return {};
+            Sleep(1);
+        }
+    }
+
     // Hands it `text` on its standard input; false when it no longer reads.
     bool write_input(const std::string& text)
     {
