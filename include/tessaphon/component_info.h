@@ -12,8 +12,11 @@ class component_info : public service_object {
 public:
     // The module name the host set with set_module_names().
     virtual void get_module_name(text_buffer* out) = 0;
+    // The component's display name.
     virtual void get_name(text_buffer* out) = 0;
+    // Its version text.
     virtual void get_version(text_buffer* out) = 0;
+    // Its about text, lines joined by CR LF.
     virtual void get_about(text_buffer* out) = 0;
 
 protected:

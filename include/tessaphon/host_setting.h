@@ -30,6 +30,7 @@ class host_setting : public service_object {
 public:
     // The setting's name, owned by the host.
     virtual const char* name() = 0;
+    // Whether the value can be read now; the component skips a setting that says no.
     virtual bool is_available() = 0;
     virtual void reserved6() = 0;
     virtual void reserved7() = 0;
@@ -59,6 +60,7 @@ protected:
 // A setting of host_setting_int_type.
 class host_setting_int : public host_setting {
 public:
+    // The value.
     virtual std::int32_t get_int() = 0;
 
 protected:

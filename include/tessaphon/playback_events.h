@@ -11,6 +11,7 @@ namespace tessaphon {
 // slot is called by the host on its main thread.
 class playback_events : public service_object {
 public:
+    // Unnamed by the host; the component does nothing.
     virtual void reserved4() = 0;
     // The handle is lent for the call and stays the host's; the component does not keep it.
     virtual void on_new_track(track_handle* track) = 0;

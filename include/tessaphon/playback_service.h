@@ -18,6 +18,7 @@ public:
     virtual void reserved7() = 0;
     // True while a track is playing, also while paused.
     virtual bool is_playing() = 0;
+    // True while playback is paused.
     virtual bool is_paused() = 0;
     virtual void reserved10() = 0;
     virtual void reserved11() = 0;

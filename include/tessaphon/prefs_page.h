@@ -12,8 +12,9 @@ public:
     // Creates the page as a child of `parent`, initialised but hidden; null on failure. The page
     // belongs to `parent` and is destroyed with it.
     virtual window create_page(window parent) = 0;
-    // Static texts, owned by the component.
+    // The page's name in the host's tree; static text owned by the component.
     virtual const char* page_name() = 0;
+    // The name of the page it sits under; static text owned by the component.
     virtual const char* parent_page_name() = 0;
 
 protected:

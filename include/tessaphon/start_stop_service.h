@@ -9,7 +9,9 @@ namespace tessaphon {
 // on_shutdown once before shut-down.
 class start_stop_service : public service_object {
 public:
+    // Once, after load_settings().
     virtual void on_start() = 0;
+    // Once, before shut-down.
     virtual void on_shutdown() = 0;
 
 protected:

@@ -10,9 +10,11 @@ class track_location {
 public:
     // Caller: the host. The path, owned by the location.
     virtual const char* get_path() = 0;
-    // Caller: the host. The location copies the path.
+    // Caller: the host. The component's locations ignore it; the path stays the caller's.
     virtual void set_path(const char* path) = 0;
+    // Caller: the host. The subsong number.
     virtual std::int32_t get_subsong() = 0;
+    // Caller: the host. The component's locations ignore it.
     virtual void set_subsong(std::int32_t subsong) = 0;
     // Caller: the host, when done with the location. The component's locations are never freed
     // through this.

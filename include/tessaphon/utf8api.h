@@ -26,10 +26,13 @@ UTF8API_EXPORT int IsUnicode();
 #ifdef _WIN32
 // A modeless dialog from `module`'s template; the caller owns the window and destroys it.
 UTF8API_EXPORT HWND uCreateDialog(HINSTANCE module, std::uint32_t template_id, HWND parent, DLGPROC proc, LPARAM param);
+// SendMessage, unchanged.
 UTF8API_EXPORT LRESULT uSendMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 // A message whose LPARAM is a text, handed to the window in the system's own form.
 UTF8API_EXPORT LRESULT uSendMessageText(HWND wnd, UINT msg, WPARAM wp, const char* text);
+// SendDlgItemMessage, unchanged.
 UTF8API_EXPORT LRESULT uSendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wp, LPARAM lp);
+// Sets the control's text.
 UTF8API_EXPORT BOOL uSetDlgItemText(HWND dialog, int id, const char* text);
 // Sets `out` to the control's text.
 UTF8API_EXPORT BOOL uGetDlgItemText(HWND dialog, int id, tessaphon::text_buffer* out);
@@ -39,6 +42,7 @@ UTF8API_EXPORT BOOL uGetWindowText(HWND wnd, tessaphon::text_buffer* out);
 UTF8API_EXPORT BOOL uGetOpenFileName(HWND parent, const char* filter, int filter_index, const char* default_ext,
                                      const char* title, const char* initial_dir, tessaphon::text_buffer* path,
                                      BOOL save);
+// ShellExecute with UTF-8 texts.
 UTF8API_EXPORT HINSTANCE uShellExecute(HWND wnd, const char* operation, const char* file, const char* params,
                                        const char* dir, int show);
 #endif
