@@ -121,12 +121,20 @@ bool make_stopped_text()
     return true;
 }
 
+std::uint32_t timer_interval()
+{
+    // A damaged or hand-edited profile can hold any number; 1 would write a hundred times a second.
+    std::int32_t stored = settings::write_timer.get();
+    if (stored < min_timer_interval || stored > max_timer_interval)
+        return repaired_timer_interval;
+    return static_cast<std::uint32_t>(stored);
+}
+
 void start_timer()
 {
     // A second timer would orphan the first: its identifier would be lost and nothing could stop it.
     stop_timer();
-    timer_id = platform::set_thread_timer(requested_timer_id, static_cast<std::uint32_t>(settings::write_timer.get()),
-                                          timer_callback);
+    timer_id = platform::set_thread_timer(requested_timer_id, timer_interval(), timer_callback);
 }
 
 void stop_timer()

@@ -16,6 +16,15 @@ void commit_output(std::int32_t only_if_changed);
 // script is to be formatted, but the host offers no title formatter).
 bool make_stopped_text();
 
+// The bounds the preferences page holds a typed interval to, and the interval it puts in place of
+// a stored one outside them.
+constexpr std::int32_t min_timer_interval = 100;
+constexpr std::int32_t max_timer_interval = 999999999;
+constexpr std::int32_t repaired_timer_interval = 1000;
+// What the timer runs at: the stored interval as the page would show it, repaired when the page
+// would repair it. The stored value itself is left to the page.
+std::uint32_t timer_interval();
+
 void start_timer();
 void stop_timer();
 void restart_timer();

@@ -26,9 +26,9 @@ namespace {
 
 using namespace settings;
 
-constexpr std::int32_t min_interval = 100;
-constexpr std::int32_t max_interval = 999999999;
-constexpr std::int32_t repaired_interval = 1000;
+constexpr std::int32_t min_interval = min_timer_interval;
+constexpr std::int32_t max_interval = max_timer_interval;
+constexpr std::int32_t repaired_interval = repaired_timer_interval;
 // Nine digits hold the largest interval.
 constexpr WPARAM interval_digits = 9;
 

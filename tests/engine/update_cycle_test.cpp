@@ -494,6 +494,37 @@ TEST_F(update_timer, restart_while_running_leaves_one_timer)
     EXPECT_EQ(entries(), before);
 }
 
+// A stored interval runs as the preferences page would show it: inside 100..999999999 ms as it
+// is, outside it as the page's repair, 1000 ms. The stored value stays until the page stores one.
+TEST_F(update_timer, stored_interval_runs_as_the_page_would_show_it)
+{
+    struct interval_case {
+        std::int32_t stored;
+        std::size_t ticks_in_a_second;
+    };
+    const interval_case cases[] = {
+        {100, 10}, {250, 4}, {999999999, 0}, {99, 1},         {1, 1},
+        {0, 1},    {-1, 1},  {INT32_MIN, 1}, {1000000000, 1}, {INT32_MAX, 1},
+    };
+    for (const interval_case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::filesystem::remove(output());
+        scribbet::last_written_text.set("", scribbet::no_limit);
+        st::write_timer.set_value(c.stored);
+        scribbet::restart_timer();
+        std::size_t before = entries();
+        pump_timers(1000);
+        scribbet::stop_timer();
+#ifdef _WIN32
+        // Real timers drift: a tick more or less, but never the hundred a 1 ms interval gives.
+        EXPECT_LE(entries() - before, c.ticks_in_a_second + 1);
+#else
+        EXPECT_EQ(entries() - before, c.ticks_in_a_second);
+#endif
+        EXPECT_EQ(st::write_timer.get(), c.stored);
+    }
+}
+
 TEST_F(update_timer, startup_writes_then_restart_refreshes)
 {
     for (std::int32_t smart : {1, 0}) {
