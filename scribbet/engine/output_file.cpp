@@ -37,6 +37,33 @@ bool known_encoding(std::int32_t e)
 #error "UTF-16 units are written as they lie in memory, which must be low byte first"
 #endif
 
+// Whether two UTF-16 texts are the same, unit for unit.
+bool same_units(const char16_t* a, const char16_t* b)
+{
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The name in the ANSI code page, or false when the code page cannot hold it exactly: a character
+// it lacks becomes the default character or a near form (a near form of a slash is a slash), and
+// either would name another file than the one set.
+bool ansi_form_of(const char* path, mem_block& ansi_path)
+{
+    if (ansi_path.set_size(bounded_length(path, no_limit) + 1) == nullptr)
+        return false;
+    char* ansi = reinterpret_cast<char*>(ansi_path.data);
+    bool out_of_memory = false;
+    utf8_to_ansi(path, ansi, no_limit, &out_of_memory);
+    if (out_of_memory)
+        return false;
+    wide_copy wanted = wide_copy_of_utf8(path, no_limit);
+    wide_copy back = wide_copy_of_ansi(ansi, no_limit);
+    return wanted.allocated() && back.allocated() && same_units(wanted.get(), back.get());
+}
+
 // A path as the system is given it: as UTF-16 when the host's window library says so, else in
 // the ANSI code page. Converted once, kept for the calls that name the same file.
 class system_name {
@@ -45,19 +72,21 @@ public:
     {
         if (unicode_) {
             wide_.emplace(wide_copy_of_utf8(path, no_limit));
-        } else if (ansi_.set_size(bounded_length(path, no_limit) + 1) != nullptr) {
-            utf8_to_ansi(path, reinterpret_cast<char*>(ansi_.data), no_limit);
+            usable_ = wide_->allocated();
+        } else {
+            usable_ = ansi_form_of(path, ansi_);
         }
     }
 
-    // False when memory ran out for the converted name.
-    bool usable() const { return unicode_ || ansi_.data != nullptr; }
+    // False when memory ran out for the converted name, or the code page cannot hold it.
+    bool usable() const { return usable_; }
     bool unicode() const { return unicode_; }
     const char16_t* wide() const { return wide_->get(); }
     const char* ansi() const { return reinterpret_cast<const char*>(ansi_.data); }
 
 private:
     bool unicode_;
+    bool usable_ = false;
     std::optional<wide_copy> wide_;
     mem_block ansi_{growth_mode::exact};
 };
@@ -75,6 +104,51 @@ std::FILE* open_output(const char* path, const char* mode)
         return platform::open_shared(name.wide(), wide_mode);
     }
     return platform::open_shared_ansi(name.ansi(), mode);
+}
+
+// The system's reserved device names. A file of one of these names is the device, in any folder,
+// in any case and with any extension; the output file is never a device (a serial port holds the
+// writer for as long as the system polls it).
+const char* const device_names[] = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
+
+bool same_letters_nocase(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - ('a' - 'A')) : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool names_a_device(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p != 0; ++p)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    if (name == path && name[0] != 0 && name[1] == ':')
+        name += 2;
+    // The system looks at the name up to its extension (or a stream), without trailing blanks.
+    std::size_t stem = 0;
+    while (name[stem] != 0 && name[stem] != '.' && name[stem] != ':')
+        ++stem;
+    while (stem > 0 && name[stem - 1] == ' ')
+        --stem;
+    for (const char* device : device_names)
+        if (std::strlen(device) == stem && same_letters_nocase(name, device, stem))
+            return true;
+    return false;
+}
+
+// A name cut short by a bad sequence would open another file (a folder's name, or a prefix of a
+// file's), so it is refused as a whole, as are the devices.
+bool refused_path(const char* path)
+{
+    return !utf8_converts_whole(path) || names_a_device(path);
 }
 
 // One open output file. Remembers whether every byte and the close went through, so that a
@@ -105,7 +179,13 @@ public:
                 return;
             }
             char* out = reinterpret_cast<char*>(converted.data);
-            put(out, utf8_to_ansi(text, out, length));
+            bool out_of_memory = false;
+            std::uint32_t n = utf8_to_ansi(text, out, length, &out_of_memory);
+            if (out_of_memory) {
+                ok_ = false;
+                return;
+            }
+            put(out, n);
             break;
         }
         case utf8:
@@ -113,6 +193,10 @@ public:
             break;
         case utf16le: {
             wide_copy units = wide_copy_of_utf8(text, length);
+            if (!units.allocated()) {
+                ok_ = false;
+                return;
+            }
             put(units.get(), bounded_length16(units.get(), no_limit) * sizeof(char16_t));
             break;
         }
@@ -329,6 +413,10 @@ void write_output_file(std::int32_t append)
     output_path.set(settings::file_name.get(), no_limit);
     const char* path = output_path.get_text();
     std::int32_t configured = settings::file_format.get();
+    if (refused_path(path)) {
+        report_error(error_code::open_failed);
+        return;
+    }
     if (append == 0)
         overwrite(path, configured);
     else

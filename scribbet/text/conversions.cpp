@@ -163,8 +163,10 @@ std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint
     return static_cast<std::uint32_t>(written);
 }
 
-std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit)
+std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit, bool* out_of_memory)
 {
+    if (out_of_memory != nullptr)
+        *out_of_memory = false;
     std::uint32_t n = bounded_length(source, limit);
     std::uint64_t units = static_cast<std::uint64_t>(n) + 1;
     // The usual short text is converted without touching the heap.
@@ -174,6 +176,8 @@ std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t 
     if (units > stack_units) {
         if (units * 2 > 0xFFFFFFFFu || on_heap.set_size(static_cast<std::uint32_t>(units * 2)) == nullptr) {
             destination[0] = 0;
+            if (out_of_memory != nullptr)
+                *out_of_memory = true;
             return 0;
         }
         temporary = reinterpret_cast<char16_t*>(on_heap.data);
@@ -181,6 +185,20 @@ std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t 
     std::uint32_t k = utf8_to_utf16(source, temporary, n);
     // An ANSI character never takes more bytes than its UTF-8 form: the caller has n + 1.
     return utf16_to_ansi(temporary, destination, k, static_cast<std::uint32_t>(units));
+}
+
+bool utf8_converts_whole(const char* text)
+{
+    if (text == nullptr)
+        return true;
+    while (*text != 0) {
+        std::uint32_t code_point;
+        std::uint32_t length = utf8_decode(text, &code_point, 6);
+        if (length == 0 || code_point > 0x10FFFF)
+            return false;
+        text += length;
+    }
+    return true;
 }
 
 int utf8_compare_nocase(const char* a, const char* b)

@@ -15,7 +15,12 @@ std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint
 std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint32_t limit);
 // Destination room: the UTF-8 length of the text plus one bytes; `room` is what the caller has.
 std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room);
-std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit);
+// `out_of_memory`, when given, is set when the UTF-16 step of a long text found no memory; the
+// destination is then empty.
+std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit, bool* out_of_memory = nullptr);
+// True when every sequence of the text up to its zero decodes to a code point UTF-16 can carry, so
+// that a conversion goes through to the end instead of stopping part-way.
+bool utf8_converts_whole(const char* text);
 
 // -1, 0 or 1; ASCII folded directly, other code points through the runtime's towlower.
 int utf8_compare_nocase(const char* a, const char* b);
@@ -27,6 +32,7 @@ public:
     wide_copy& operator=(const wide_copy&) = delete;
     ~wide_copy();
     const char16_t* get() const { return units_ ? units_ : u""; }
+    bool allocated() const { return units_ != nullptr; }
     friend wide_copy wide_copy_of_utf8(const char* text, std::uint32_t limit);
     friend wide_copy wide_copy_of_ansi(const char* text, std::uint32_t limit);
     wide_copy(wide_copy&& other) noexcept : units_(other.units_) { other.units_ = nullptr; }

@@ -2,6 +2,7 @@
 // is recorded when a write succeeds or fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/output_file.h"
@@ -194,6 +195,117 @@ TEST_F(output_file, ansi_file_names_when_the_window_library_is_not_unicode)
 
     EXPECT_EQ(hex(file_bytes(path)), hex(text_ansi));
     EXPECT_TRUE(host.console.lines.empty());
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(utf8_path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Error 1 naming the path as stored, nothing written anywhere in the folder, nothing recorded.
+class refused_name : public output_file {
+protected:
+    void expect_refused(const std::string& path)
+    {
+        for (std::int32_t unicode : {1, 0}) {
+            for (std::int32_t mode : {0, 1}) {
+                SCOPED_TRACE(std::string(unicode ? "UTF-16 name, " : "ANSI name, ") + (mode ? "append" : "overwrite"));
+                utf8api_set_unicode(unicode);
+                host.console.lines.clear();
+                st::file_name.set_value(path.c_str());
+                scribbet::last_written_text.set("earlier", scribbet::no_limit);
+                st::last_file_written.set_value("earlier.txt");
+                std::vector<std::string> before = names_in(folder());
+
+                scribbet::write_output_file(mode);
+
+                EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+                EXPECT_STREQ(scribbet::output_path.get_text(), path.c_str());
+                EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+                EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+                EXPECT_EQ(names_in(folder()), before);
+            }
+        }
+    }
+    std::string in_folder(const std::string& name) const
+    {
+        return utf8_path(folder()) + (fs::path::preferred_separator == '\\' ? "\\" : "/") + name;
+    }
+};
+
+// A conversion stops at the first sequence it cannot decode, so each of these names, cut there,
+// would be "victim": the file beside it must keep its contents.
+TEST_F(refused_name, name_that_does_not_convert_whole_opens_nothing)
+{
+    write_file(folder() / "victim", to_bytes("kept"));
+    const char* const tails[] = {
+        "\xFF.txt",                 // a byte no sequence starts with
+        "\xC3",                     // a sequence cut by the end of the text
+        "\xC3(.txt",                // a lead byte without its continuation
+        "\xC0\xAF.txt",             // an overlong slash
+        "\xF8\x88\x80\x80\x80.txt", // beyond what UTF-16 can carry
+    };
+    for (const char* tail : tails) {
+        SCOPED_TRACE(hex(to_bytes(tail)));
+        expect_refused(in_folder(std::string("victim") + tail));
+        EXPECT_EQ(hex(read_file(folder() / "victim")), hex(to_bytes("kept")));
+    }
+}
+
+TEST_F(refused_name, name_the_ansi_code_page_cannot_hold_is_not_opened_through_it)
+{
+    // U+4E2D and U+2215 (a division slash, whose near form in the code page is a slash) have no
+    // place in Windows-1252; through UTF-16 the same names are fine.
+    for (const char* name : {"\xE4\xB8\xAD.txt", "a\xE2\x88\x95"
+                                                 "b.txt"}) {
+        SCOPED_TRACE(name);
+        std::string path = in_folder(name);
+        st::file_name.set_value(path.c_str());
+        utf8api_set_unicode(0);
+        host.console.lines.clear();
+        scribbet::write_output_file(0);
+        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{});
+
+        utf8api_set_unicode(1);
+        host.console.lines.clear();
+        scribbet::write_output_file(0);
+        EXPECT_TRUE(host.console.lines.empty());
+        EXPECT_EQ(hex(read_file(fs::u8path(path))), hex(text_ansi));
+        fs::remove(fs::u8path(path));
+    }
+}
+
+TEST_F(refused_name, device_names_are_refused_before_opening)
+{
+    const char* const devices[] = {
+        "CON",  "prn",      "Aux",      "NUL",  "nul.txt",  "NUL.tar.gz", "nul .txt", "NUL:",
+        "COM1", "com5.log", "COM9.txt", "LPT1", "lpt3.TXT", "LPT9",       "aux ",
+    };
+    for (const char* device : devices) {
+        SCOPED_TRACE(device);
+        expect_refused(in_folder(device));
+    }
+    // With a drive but no folder, and after a forward slash.
+    expect_refused("C:NUL");
+    expect_refused(utf8_path(folder()) + "/CON.txt");
+}
+
+TEST_F(refused_name, names_that_only_look_like_devices_are_written)
+{
+    for (const char* name : {"COM10.txt", "CONSOLE.txt", "NULL", "xnul.txt", "lpt.txt", "con_log.txt", "auxiliary"}) {
+        SCOPED_TRACE(name);
+        std::string path = in_folder(name);
+        st::file_name.set_value(path.c_str());
+        host.console.lines.clear();
+        scribbet::write_output_file(0);
+        EXPECT_TRUE(host.console.lines.empty());
+        EXPECT_EQ(hex(read_file(fs::u8path(path))), hex(text_ansi));
+    }
 }
 
 TEST_F(output_file, clearing_leaves_only_the_mark_and_an_empty_record)
