@@ -25,6 +25,9 @@ int wide_to_ansi(const char16_t* source, int source_units, char* destination, in
 // towlower, limited to 16 bits as the platform's wide character is.
 std::uint32_t to_lower_wide(std::uint32_t code_point);
 
+// realloc: null when memory runs out, the old block then left as it was.
+void* heap_resize(void* block, std::size_t bytes);
+
 // _wfsopen / _fsopen with _SH_DENYNO: others may read and write while it is open.
 std::FILE* open_shared(const char16_t* path, const char16_t* mode);
 std::FILE* open_shared_ansi(const char* path, const char* mode);
@@ -35,6 +38,10 @@ std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file);
 int file_flush(std::FILE* file);
 // 0 on success.
 int file_close(std::FILE* file);
+// _filelengthi64(_fileno): the file's length in bytes, -1 on failure. Nothing may be buffered.
+std::int64_t file_length(std::FILE* file);
+// _chsize_s(_fileno): cuts the file to `length` bytes; 0 on success. Nothing may be buffered.
+int file_truncate(std::FILE* file, std::int64_t length);
 
 // Replacing a file in one step: a new file is written beside it and then put in its place, so
 // that a reader opening the name finds either the old contents or the new, never an empty file.

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <cwctype>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <fcntl.h>
@@ -155,6 +157,9 @@ platform::replace_result replace_name(const std::string& from, const std::string
                                                       : platform::replace_result::refused;
 }
 
+std::size_t heap_failure_from = 0;
+std::uint64_t file_room = ~std::uint64_t{0};
+
 std::tm local_now()
 {
     std::int64_t base = time_base;
@@ -239,6 +244,13 @@ std::uint32_t to_lower_wide(std::uint32_t code_point)
     return static_cast<std::uint16_t>(std::towlower(static_cast<wint_t>(static_cast<std::uint16_t>(code_point))));
 }
 
+void* heap_resize(void* block, std::size_t bytes)
+{
+    if (heap_failure_from != 0 && bytes >= heap_failure_from)
+        return nullptr;
+    return std::realloc(block, bytes);
+}
+
 std::FILE* open_shared(const char16_t* path, const char16_t* mode)
 {
     ++file_calls;
@@ -266,7 +278,10 @@ std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)
 std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file)
 {
     ++file_calls;
-    return std::fwrite(buffer, 1, bytes, file);
+    std::size_t allowed = file_room < bytes ? static_cast<std::size_t>(file_room) : bytes;
+    if (file_room != ~std::uint64_t{0})
+        file_room -= allowed;
+    return std::fwrite(buffer, 1, allowed, file);
 }
 
 int file_flush(std::FILE* file)
@@ -349,6 +364,19 @@ std::uint64_t monotonic_us()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
+std::int64_t file_length(std::FILE* file)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0)
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+int file_truncate(std::FILE* file, std::int64_t length)
+{
+    return ftruncate(fileno(file), static_cast<off_t>(length));
 }
 
 std::uintptr_t set_thread_timer(std::uintptr_t, std::uint32_t interval_ms, timer_proc proc)
@@ -463,5 +491,15 @@ void posix_refuse_replaces(std::uint32_t count, int held)
 std::uint64_t posix_replace_calls()
 {
     return replace_calls;
+}
+
+void posix_fail_heap_from(std::size_t bytes)
+{
+    heap_failure_from = bytes;
+}
+
+void posix_limit_file_writes(std::uint64_t bytes)
+{
+    file_room = bytes;
 }
 }

@@ -26,4 +26,10 @@ POSIX_SYSTEM_EXPORT std::uint64_t posix_file_calls();
 POSIX_SYSTEM_EXPORT void posix_refuse_replaces(std::uint32_t count, int held);
 // Calls of replace_file since load, refused ones included.
 POSIX_SYSTEM_EXPORT std::uint64_t posix_replace_calls();
+
+// Faults on demand. From now on every heap request of at least `bytes` bytes fails (0: none do).
+POSIX_SYSTEM_EXPORT void posix_fail_heap_from(std::size_t bytes);
+// The file system takes `bytes` more bytes through the seam's writes, then every write falls short
+// as on a full disk (all ones: no limit, the default).
+POSIX_SYSTEM_EXPORT void posix_limit_file_writes(std::uint64_t bytes);
 }

@@ -167,6 +167,11 @@ std::uint32_t to_lower_wide(std::uint32_t code_point)
     return static_cast<std::uint16_t>(towlower(static_cast<wchar_t>(code_point)));
 }
 
+void* heap_resize(void* block, std::size_t bytes)
+{
+    return realloc(block, bytes);
+}
+
 std::FILE* open_shared(const char16_t* path, const char16_t* mode)
 {
     return _wfsopen(reinterpret_cast<const wchar_t*>(path), reinterpret_cast<const wchar_t*>(mode), _SH_DENYNO);
@@ -263,6 +268,16 @@ std::uint64_t monotonic_us()
     QueryPerformanceCounter(&now);
     return static_cast<std::uint64_t>(now.QuadPart / frequency * 1000000 +
                                       now.QuadPart % frequency * 1000000 / frequency);
+}
+
+std::int64_t file_length(std::FILE* file)
+{
+    return _filelengthi64(_fileno(file));
+}
+
+int file_truncate(std::FILE* file, std::int64_t length)
+{
+    return _chsize_s(_fileno(file), length);
 }
 
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc)

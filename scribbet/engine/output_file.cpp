@@ -380,6 +380,19 @@ void overwrite(const char* path, std::int32_t configured)
     record_written(path);
 }
 
+// A write that failed part-way leaves a fragment behind, and the retry would append the whole text
+// after it: the file goes back to its length before the write where the system allows it.
+void cut_back(const char* path, std::int64_t length)
+{
+    if (length < 0)
+        return;
+    std::FILE* file = open_output(path, "r+b");
+    if (file == nullptr)
+        return;
+    platform::file_truncate(file, length);
+    platform::file_close(file);
+}
+
 void append_to(const char* path, std::int32_t configured)
 {
     continuation how = sniff(path, configured);
@@ -388,6 +401,7 @@ void append_to(const char* path, std::int32_t configured)
         report_error(error_code::open_failed);
         return;
     }
+    std::int64_t length_before = platform::file_length(file);
     output_stream out(file);
     if (known_encoding(how.encoding)) {
         // ANSI has no mark, so a new ANSI file starts with the text itself.
@@ -398,6 +412,7 @@ void append_to(const char* path, std::int32_t configured)
         out.put_text(output_text.get_text(), output_text.length(), how.encoding);
     }
     if (!out.close()) {
+        cut_back(path, length_before);
         report_error(error_code::open_failed);
         return;
     }

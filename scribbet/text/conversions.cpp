@@ -253,7 +253,7 @@ char16_t* allocate_units(std::uint32_t n)
     std::uint64_t bytes = (static_cast<std::uint64_t>(n) + 1) * 2;
     if (bytes > SIZE_MAX)
         return nullptr;
-    return static_cast<char16_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+    return static_cast<char16_t*>(platform::heap_resize(nullptr, static_cast<std::size_t>(bytes)));
 }
 
 } // namespace

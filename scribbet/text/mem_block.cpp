@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform.h"
+
 namespace scribbet {
 
 mem_block::~mem_block()
@@ -35,7 +37,7 @@ std::uint8_t* mem_block::set_size(std::uint32_t n)
             s = n;
     }
     if (s != capacity) {
-        void* grown = std::realloc(data, static_cast<std::size_t>(s));
+        void* grown = platform::heap_resize(data, static_cast<std::size_t>(s));
         if (grown == nullptr) {
             std::free(data);
             data = nullptr;

@@ -15,6 +15,8 @@
 #include <windows.h>
 
 #include "child_process.h"
+#else
+#include "posix/posix_system.h"
 #endif
 
 using namespace engine_test;
@@ -337,6 +339,94 @@ TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
     scribbet::refresh_output(1);
     EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("Stopped.")));
 }
+
+#ifndef _WIN32
+// Faults the posix stand-in injects, lifted when this goes.
+struct injected_faults {
+    ~injected_faults()
+    {
+        posix_fail_heap_from(0);
+        posix_limit_file_writes(~std::uint64_t{0});
+    }
+};
+
+// The UTF-16 copy of the text, and the ANSI conversion's own buffer for a text too long for the
+// stack: when either finds no memory the write has failed like any other.
+TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
+{
+    const std::string long_text(100000, 'a');
+    for (std::int32_t format : {0, 2}) {
+        for (std::int32_t mode : {0, 1}) {
+            SCOPED_TRACE(std::to_string(format) + (mode ? " append" : " overwrite"));
+            write_file(output(), format == 2 ? cat({mark_utf16, {0x41, 0x00}}) : bytes{0x41});
+            bytes before = read_file(output());
+            st::file_format.set_value(format);
+            scribbet::output_text.set(long_text.c_str(), scribbet::no_limit);
+            scribbet::last_written_text.set("earlier", scribbet::no_limit);
+            st::last_file_written.set_value("earlier.txt");
+            host.console.lines.clear();
+            {
+                injected_faults lifted_after;
+                // Both take two bytes a character, (100000 + 1) * 2; the text itself fits below.
+                posix_fail_heap_from(150000);
+                scribbet::write_output_file(mode);
+            }
+            EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+            EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+            EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
+            if (mode != 0) {
+                EXPECT_EQ(hex(read_file(output())), hex(before));
+            }
+
+            host.console.lines.clear();
+            scribbet::write_output_file(mode);
+            EXPECT_TRUE(host.console.lines.empty());
+            EXPECT_EQ(scribbet::last_written_text.length(), long_text.size());
+        }
+    }
+}
+
+// The disk fills up part-way through an entry: the fragment goes, so the retry leaves the entry
+// once and whole.
+TEST_F(output_file, append_that_fails_part_way_leaves_the_file_as_it_was)
+{
+    struct partial_case {
+        const char* name;
+        std::optional<bytes> before;
+        std::int32_t file_format;
+        bytes after_retry;
+    };
+    const partial_case cases[] = {
+        {"ANSI", bytes{0x41}, 0, cat({{0x41}, crlf, text_ansi})},
+        {"UTF-8", cat({mark_utf8, {0x41}}), 1, cat({mark_utf8, {0x41}, crlf, text_utf8})},
+        {"UTF-16", cat({mark_utf16, {0x41, 0x00}}), 2, cat({mark_utf16, {0x41, 0x00}, crlf_utf16, text_utf16})},
+        {"new UTF-16 file", std::nullopt, 2, cat({mark_utf16, text_utf16})},
+    };
+    for (const partial_case& c : cases) {
+        // Nothing at all, inside the mark or separator, inside the text.
+        for (std::uint64_t room : {0, 1, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", room " + std::to_string(room));
+            fs::remove(output());
+            if (c.before)
+                write_file(output(), *c.before);
+            st::file_format.set_value(c.file_format);
+            host.console.lines.clear();
+            {
+                injected_faults lifted_after;
+                posix_limit_file_writes(room);
+                scribbet::write_output_file(1);
+            }
+            EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+            EXPECT_EQ(hex(fs::exists(output()) ? read_file(output()) : bytes{}), hex(c.before.value_or(bytes{})));
+
+            host.console.lines.clear();
+            scribbet::write_output_file(1);
+            EXPECT_TRUE(host.console.lines.empty());
+            EXPECT_EQ(hex(read_file(output())), hex(c.after_retry));
+        }
+    }
+}
+#endif
 
 #ifdef _WIN32
 using test_support::file_held_elsewhere;
