@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <optional>
 
 #include "engine/output_file.h"
@@ -430,6 +431,32 @@ TEST_F(output_file, append_that_fails_part_way_leaves_the_file_as_it_was)
 
 #ifdef _WIN32
 using test_support::file_held_elsewhere;
+
+// The file exists for readers that may hold it open at any time: a writer that shut out others'
+// reading or writing would be shut out by them.
+TEST_F(output_file, write_lands_while_others_hold_the_file_open_sharing_reads_and_writes)
+{
+    for (const wchar_t* how : {L"no-delete-share", L"co-writer"}) {
+        for (std::int32_t mode : {0, 1}) {
+            for (std::int32_t unicode : {1, 0}) {
+                SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(unicode) + " " +
+                             std::string(how, how + std::wcslen(how)));
+                utf8api_set_unicode(unicode);
+                write_file(output(), bytes{0x41});
+                scribbet::last_written_text.set("earlier", scribbet::no_limit);
+                host.console.lines.clear();
+                {
+                    file_held_elsewhere holder(output(), how);
+                    ASSERT_TRUE(holder.held());
+                    scribbet::write_output_file(mode);
+                }
+                EXPECT_TRUE(host.console.lines.empty()) << host.console.lines.front().message;
+                EXPECT_EQ(hex(file_bytes(output())), hex(mode ? cat({{0x41}, crlf, text_ansi}) : text_ansi));
+                EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
+            }
+        }
+    }
+}
 
 TEST_F(output_file, file_that_cannot_be_read_but_can_be_appended_counts_as_new)
 {

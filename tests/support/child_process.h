@@ -117,8 +117,8 @@ private:
     bool started_ = false;
 };
 
-// hold_file.exe holding `path` ("exclusive", "write-share" or "no-delete-share") until release()
-// or destruction.
+// hold_file.exe holding `path` (in one of the ways hold_file.cpp lists) until release() or
+// destruction.
 class file_held_elsewhere {
 public:
     file_held_elsewhere(const std::filesystem::path& path, const wchar_t* how)

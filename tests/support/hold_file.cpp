@@ -5,6 +5,7 @@
 //   hold_file <path> no-delete-share  opened for reading, sharing reads and writes but not its
 //                                 deletion, as a careless reader does: others may write it in place
 //                                 but not put another file in its place
+//   hold_file <path> co-writer    opened for reading and writing, sharing reads and writes
 // Creates the file if it is missing, prints "held" once it has it, and lets go when its standard
 // input closes, so it can never outlive the test that started it.
 #include <windows.h>
@@ -24,6 +25,8 @@ int wmain(int argc, wchar_t** argv)
         share = FILE_SHARE_WRITE;
     } else if (std::wcscmp(how, L"no-delete-share") == 0) {
         access = GENERIC_READ;
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    } else if (std::wcscmp(how, L"co-writer") == 0) {
         share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     } else if (std::wcscmp(how, L"exclusive") != 0) {
         return 2;
