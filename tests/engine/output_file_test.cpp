@@ -255,7 +255,7 @@ TEST_F(refused_name, name_that_does_not_convert_whole_opens_nothing)
     for (const char* tail : tails) {
         SCOPED_TRACE(hex(to_bytes(tail)));
         expect_refused(in_folder(std::string("victim") + tail));
-        EXPECT_EQ(hex(read_file(folder() / "victim")), hex(to_bytes("kept")));
+        EXPECT_EQ(hex(file_bytes(folder() / "victim")), hex(to_bytes("kept")));
     }
 }
 
@@ -278,7 +278,7 @@ TEST_F(refused_name, name_the_ansi_code_page_cannot_hold_is_not_opened_through_i
         host.console.lines.clear();
         scribbet::write_output_file(0);
         EXPECT_TRUE(host.console.lines.empty());
-        EXPECT_EQ(hex(read_file(fs::u8path(path))), hex(text_ansi));
+        EXPECT_EQ(hex(file_bytes(fs::u8path(path))), hex(text_ansi));
         fs::remove(fs::u8path(path));
     }
 }
@@ -307,7 +307,7 @@ TEST_F(refused_name, names_that_only_look_like_devices_are_written)
         host.console.lines.clear();
         scribbet::write_output_file(0);
         EXPECT_TRUE(host.console.lines.empty());
-        EXPECT_EQ(hex(read_file(fs::u8path(path))), hex(text_ansi));
+        EXPECT_EQ(hex(file_bytes(fs::u8path(path))), hex(text_ansi));
     }
 }
 
@@ -360,7 +360,7 @@ TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
         for (std::int32_t mode : {0, 1}) {
             SCOPED_TRACE(std::to_string(format) + (mode ? " append" : " overwrite"));
             write_file(output(), format == 2 ? cat({mark_utf16, {0x41, 0x00}}) : bytes{0x41});
-            bytes before = read_file(output());
+            bytes before = file_bytes(output());
             st::file_format.set_value(format);
             scribbet::output_text.set(long_text.c_str(), scribbet::no_limit);
             scribbet::last_written_text.set("earlier", scribbet::no_limit);
@@ -376,7 +376,7 @@ TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
             EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
             EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
             if (mode != 0) {
-                EXPECT_EQ(hex(read_file(output())), hex(before));
+                EXPECT_EQ(hex(file_bytes(output())), hex(before));
             }
 
             host.console.lines.clear();
@@ -418,12 +418,12 @@ TEST_F(output_file, append_that_fails_part_way_leaves_the_file_as_it_was)
                 scribbet::write_output_file(1);
             }
             EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
-            EXPECT_EQ(hex(fs::exists(output()) ? read_file(output()) : bytes{}), hex(c.before.value_or(bytes{})));
+            EXPECT_EQ(hex(file_bytes(output())), hex(c.before.value_or(bytes{})));
 
             host.console.lines.clear();
             scribbet::write_output_file(1);
             EXPECT_TRUE(host.console.lines.empty());
-            EXPECT_EQ(hex(read_file(output())), hex(c.after_retry));
+            EXPECT_EQ(hex(file_bytes(output())), hex(c.after_retry));
         }
     }
 }
