@@ -194,9 +194,18 @@ void show_help_window()
     SendDlgItemMessageW(help_window, IDC_HELP_TEXT, EM_SCROLLCARET, 0, 0);
 }
 
+void destroy_help_window()
+{
+    if (help_window != nullptr)
+        DestroyWindow(help_window);
+    help_window = nullptr;
+}
+
 #else
 
 void show_help_window() {}
+
+void destroy_help_window() {}
 
 #endif
 

@@ -114,6 +114,9 @@ const list_entries lists[] = {
 
 const char open_filter[] = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 
+// The open page, kept only so that unloading can destroy it; the host destroys it otherwise.
+HWND open_page = nullptr;
+
 // The script setting the script box edits: the selected tab's. None until the first tab is chosen.
 setting_text* current_script = nullptr;
 
@@ -267,6 +270,7 @@ void reset_page(HWND page)
 
 INT_PTR on_init_dialog(HWND page)
 {
+    open_page = page;
     current_script = nullptr;
     fill_script_tabs(page);
     // Whether the tab control reports giving tab 0 the focus is its own business: make sure the
@@ -392,6 +396,10 @@ INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp
         return on_command(page, wp, lp);
     case WM_NOTIFY:
         return on_notify(page, wp, lp);
+    case WM_DESTROY:
+        if (page == open_page)
+            open_page = nullptr;
+        return 0;
     default:
         return 0;
     }
@@ -402,6 +410,13 @@ INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp
 tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexcept
 {
     return create_component_dialog(IDD_PREFS_PAGE, parent, prefs_dialog_proc, 0);
+}
+
+void destroy_open_page()
+{
+    if (open_page != nullptr)
+        DestroyWindow(open_page);
+    open_page = nullptr;
 }
 
 } // namespace scribbet
@@ -415,6 +430,8 @@ tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexc
 {
     return create_component_dialog(IDD_PREFS_PAGE, parent, nullptr, 0);
 }
+
+void destroy_open_page() {}
 
 } // namespace scribbet
 

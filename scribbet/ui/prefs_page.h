@@ -4,6 +4,9 @@
 
 namespace scribbet {
 
+// Destroys the page if one is open. For the module as it unloads: no window may outlive its code.
+void destroy_open_page();
+
 class prefs_page_object final : public counted<tessaphon::prefs_page> {
 public:
     tessaphon::window create_page(tessaphon::window parent) noexcept override;
