@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
@@ -47,10 +48,12 @@ LONG CALLBACK watch_for_the_old_image(EXCEPTION_POINTERS* info)
 
 HWND help_window = nullptr;
 
-// The component's only top-level window: made from its own resources.
+// The help window: made from the component's resources, with the caption of its template.
 BOOL CALLBACK find_help_window(HWND window, LPARAM module)
 {
-    if (GetWindowLongPtrW(window, GWLP_HINSTANCE) == module)
+    wchar_t caption[32] = {};
+    GetWindowTextW(window, caption, 32);
+    if (GetWindowLongPtrW(window, GWLP_HINSTANCE) == module && std::wcscmp(caption, L"Scribbet help") == 0)
         help_window = window;
     return TRUE;
 }
