@@ -9,6 +9,7 @@
 //   3. heap calls per steady-state update and per settings save (goal: a handful for the save);
 //   4. the full update with the file replaced in one step (a new file written beside it and put in
 //      its place) against the same floor.
+// Beside them, in the table only: the host's formatter on scripts that reach its bounds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "core/host_app.h"
 #include "posix/posix_system.h"
 #include "tessaphon/guids.h"
+#include "titleformat/titleformat.h"
 
 namespace fs = std::filesystem;
 
@@ -231,12 +233,40 @@ void full_update_replace(benchmark::State& state)
     set_replace_in_one_step(0);
 }
 
+// The host's formatter on scripts that reach its bounds: a million one-byte repeats, a pad of a
+// million, and three hundred $replace pairs over a megabyte, which stop when their passes have
+// used up the run's work. The seconds per script are what a player's thread would wait for it.
+struct no_fields final : tessaphon_host::titleformat::field_source {
+    bool lookup(std::string_view, std::string&) const override { return false; }
+};
+
+std::string script_at_bounds(std::int64_t which)
+{
+    if (which == 0)
+        return "$repeat(x,1000000)";
+    if (which == 1)
+        return "$pad(x,1000000,-)";
+    std::string script = "$len($replace($repeat(a,1000000)";
+    for (int i = 0; i < 300; ++i)
+        script += ",a,a";
+    return script + "))";
+}
+
+void formatter_at_its_bounds(benchmark::State& state)
+{
+    const std::string script = script_at_bounds(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tessaphon_host::titleformat::format(script, no_fields()));
+    state.SetLabel(script.substr(0, 32));
+}
+
 BENCHMARK(full_update);
 BENCHMARK(full_update_replace);
 BENCHMARK(write_floor);
 BENCHMARK(write_floor_formatted);
 BENCHMARK(smart_tick);
 BENCHMARK(formatter_alone);
+BENCHMARK(formatter_at_its_bounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration for the figures printed at the end.
 class figures_reporter final : public benchmark::ConsoleReporter {

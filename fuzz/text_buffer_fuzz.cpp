@@ -139,6 +139,15 @@ void run(const std::uint8_t* data, std::size_t size, scribbet::text_buffer& buff
 
 } // namespace
 
+// The sanitizer keeps freed blocks (256 MB of them by default) to catch their later use, and keeps
+// the memory of every block size it has handed out. Each step here frees blocks of a new size, up to
+// max_text, so a long run's memory crept up past half a gigabyte. A use after free in the buffer
+// reads storage freed within the same operation; 32 MB holds hundreds of steps' worth of frees.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)

@@ -274,9 +274,9 @@ std::string replace_all(evaluator& ev, std::string_view text, std::string_view f
     return out;
 }
 
-// $replace(s,a,b[,a2,b2...]): the pairs apply one after another. Each pair is a pass over the whole
-// text, so each is charged: a short script of many pairs over a long text would otherwise run on
-// for minutes within every other bound.
+// $replace(s,a,b[,a2,b2...]): the pairs apply one after another. Each pair is a pass that reads the
+// whole text and writes a new one, so each is charged both: a short script of many pairs over a
+// long text would otherwise run on for minutes within every other bound.
 piece fn_replace(evaluator& ev, const args_t& args)
 {
     std::vector<piece> values = ev.evaluate_all(args);
@@ -284,6 +284,7 @@ piece fn_replace(evaluator& ev, const args_t& args)
     for (std::size_t i = 1; i + 1 < values.size() && !ev.ran_out_of_work(); i += 2) {
         ev.charge(result.text.size());
         result.text = replace_all(ev, result.text, values[i].text, values[i + 1].text);
+        ev.charge(result.text.size());
     }
     return result;
 }
