@@ -1,48 +1,44 @@
-// What one update costs. The component is loaded into the test host as the player loads it; a
-// track plays, the default playing script is formatted by the host, the file is UTF-8 and
-// overwritten. Printed after the runs:
-//   1. a full update (the menu command: refresh without comparison) against the floor, a plain
-//      loop that opens, writes the same bytes and closes the same file (goal: within 1.10x), and
-//      against the floor plus the host's formatting of the script;
-//   2. a timer tick with "write only if contents will change" on and nothing changed, against the
-//      host's format_title alone, and the file system calls per tick (goal: none, and 1.5x);
-//   3. heap calls per steady-state update and per settings save (goal: a handful for the save);
-//   4. the full update with the file replaced in one step (a new file written beside it and put in
-//      its place) against the same floor.
-// Beside them, in the table only: the host's formatter on scripts that reach its bounds.
+// What the component costs beyond the write itself. The component is loaded into the test host as
+// the player loads it and a track plays. Every figure is a ratio taken round by round (see
+// paired.h) against references that any writer of the same text pays:
+//   floor      a plain open, write, flush and close of the same bytes with the same runtime calls
+//              (append mode: the read of the file's first bytes too);
+//   formatter  the host's format_title alone, with the same script and the same extra fields;
+//   system     for ANSI, the system's UTF-16 to ANSI conversion of the same text.
+// The component's own cost is the update minus its references. Run on a memory file system
+// (TMPDIR when given, else /dev/shm) and on the build tree's disk. Heap calls per update, per
+// tick and per settings save are Google Benchmark runs with a memory manager, so they also land
+// in --benchmark_out. Beside them, in Google Benchmark's table only: the host's formatter on scripts
+// that reach its bounds. Figures are printed, nothing is asserted.
+//
+//   scribbet_bench [--quick] [--memory-only] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "alloc_count.h"
 #include "core/host_app.h"
-#include "posix/posix_system.h"
 #include "tessaphon/guids.h"
 #include "titleformat/titleformat.h"
+#include "paired.h"
+#include "platform.h"
+#include "posix/posix_system.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::uint32_t tick_ms = 100;
+enum encoding : int { ansi = 0, utf8 = 1, utf16 = 2 };
+const char* const encoding_names[] = {"ANSI", "UTF-8", "UTF-16"};
 
-// Fields as the component hands them for a playing track, for the formatter-alone runs.
-const char playing_fields[] =
-    "playlist_number=1\0time_elapsed_seconds=12\0time_elapsed=0:12\0time_total_seconds=10000000\0"
-    "time_total=16wk 3d 17:46:40\0time_remaining_seconds=9999988\0time_remaining=16wk 3d 17:46:28\0"
-    "playlist_total=1\0system_time=14:05:09\0system_date=03/07/24\0playback_order_state=Default\0"
-    "stop_after_current_state=0\0volume=0.00 dB\0volume_raw=0\0";
-
-const char default_playing_script[] =
-    "//This is the default string. Remember this string uses titleformatting, and $char(13)$char(10) forces a new "
-    "line, and also that the quit string doesnt not use titleformatting, it is just normal text. See help for a list "
-    "of special fields.\r\n\r\n$if(%_is_paused%,Paused,Now "
-    "Playing):$char(13)$char(10)\r\n[%artist%]$char(13)$char(10)\r\n[%title%]$char(13)$char(10)\r\n[%album%]";
+paired_options timing;
 
 // A host-side text for the formatter-alone runs; keeps its capacity between calls.
 class string_text final : public tessaphon::text_buffer {
@@ -56,7 +52,7 @@ public:
             text_.resize(length);
     }
     std::uint32_t length() override { return static_cast<std::uint32_t>(text_.size()); }
-    void reserve(std::size_t n) { text_.reserve(n); }
+    const std::string& text() const { return text_; }
 
 private:
     static std::size_t bounded(const char* text, std::uint32_t limit)
@@ -75,7 +71,7 @@ public:
     std::uint32_t write(const void* bytes, std::uint32_t count) override
     {
         if (used_ + count <= sizeof buffer_)
-            std::copy_n(static_cast<const char*>(bytes), count, buffer_ + used_);
+            std::memcpy(buffer_ + used_, bytes, count);
         used_ += count;
         return count;
     }
@@ -95,13 +91,65 @@ fs::path program_folder()
     return fs::path(self).parent_path();
 }
 
+// Titles as a listener's library has them: mostly ASCII, a few accented letters and dashes (all
+// of them in the ANSI code page, so no conversion loses anything). Exactly `bytes` long.
+std::string make_text(std::size_t bytes)
+{
+    static const char* const pieces[] = {"Blue in Green ",   "\xE2\x80\x93 ", "Miles Davis, ", "Kind of Blue ",
+                                         "(1959) \xC2\xB7 ", "caf\xC3\xA9 ",  "Fl\xC3\xBBte ", "\xC3\x89t\xC3\xA9 "};
+    std::string out;
+    for (std::size_t i = 0; out.size() + std::strlen(pieces[i % 8]) <= bytes; ++i)
+        out += pieces[i % 8];
+    out.append(bytes - out.size(), '.');
+    return out;
+}
+
+// UTF-8 to UTF-16 for the references, independent of the component's conversion.
+std::u16string to_utf16(const std::string& text)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        std::uint32_t c;
+        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < n; ++k)
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> int_bytes(std::int32_t v)
+{
+    auto u = static_cast<std::uint32_t>(v);
+    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
+            static_cast<std::uint8_t>(u >> 24)};
+}
+
+std::vector<char> file_bytes(const fs::path& path)
+{
+    std::vector<char> out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            out.insert(out.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    return out;
+}
+
 // One host for every run (the component keeps the host's callback in a global).
 struct bench_host {
     bench_host()
     {
-        folder = fs::temp_directory_path() / ("scribbet-bench-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        file = folder / "nowplaying.txt";
         tessaphon_host::host_options options;
         options.echo_console = false;
         app = std::make_unique<tessaphon_host::host_app>(options);
@@ -110,9 +158,11 @@ struct bench_host {
             std::fprintf(stderr, "cannot load the component: %s\n", error.c_str());
             std::exit(1);
         }
+        for (const auto& record : tessaphon_host::parse_settings_block(app->save_component_settings()))
+            if (record.key == "format_string_new")
+                default_script.assign(record.data.begin(), record.data.end());
         app->set_component_setting("plugin_on", 1);
-        app->set_component_setting("file_name", file.string());
-        app->set_component_setting("file_format", 1);
+        app->set_component_setting("file_format", utf8);
         app->set_component_setting("append_text", 0);
         app->set_component_setting("timer_setting", 1);
         app->set_component_setting("smart_timer", 1);
@@ -127,6 +177,7 @@ struct bench_host {
         auto* service = app->callback()->enumerate_instances(&tessaphon::playback_service_class, 0);
         playback = static_cast<tessaphon::playback_service*>(service);
         track = playback->now_playing();
+        menu = app->menu_command();
     }
     ~bench_host()
     {
@@ -134,14 +185,41 @@ struct bench_host {
         playback->release();
         app->unload();
         app.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+    }
+
+    // Settings change as the host would hand over a stored block.
+    void set(const std::string& key, std::int32_t value)
+    {
+        auto block = tessaphon_host::make_settings_block({{key, int_bytes(value)}});
+        app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
+    }
+    void set(const std::string& key, const std::string& text)
+    {
+        auto block = tessaphon_host::make_settings_block({{key, {text.begin(), text.end()}}});
+        app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
+    }
+    void use_file(const fs::path& path)
+    {
+        file = path;
+        set("file_name", path.string());
+    }
+    void update() { menu->run_single_command(); }
+    // The extra fields the component hands the formatter right now.
+    std::string current_fields()
+    {
+        app->keep_extra_fields(true);
+        update();
+        app->keep_extra_fields(false);
+        std::string fields = app->last_extra_fields();
+        fields.append(2, '\0');
+        return fields;
     }
 
     std::unique_ptr<tessaphon_host::host_app> app;
     tessaphon::playback_service* playback = nullptr;
     tessaphon::track_handle* track = nullptr;
-    fs::path folder;
+    tessaphon::menu_command* menu = nullptr;
+    std::string default_script;
     fs::path file;
 };
 
@@ -151,86 +229,322 @@ bench_host& host()
     return instance;
 }
 
-void full_update(benchmark::State& state)
-{
-    tessaphon::menu_command* menu = host().app->menu_command();
-    for (auto _ : state)
-        menu->run_single_command();
-}
+// --- the references ---------------------------------------------------------------------------
 
-std::vector<char> file_bytes(const fs::path& path)
-{
-    std::vector<char> out(fs::file_size(path));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f != nullptr) {
-        out.resize(std::fread(out.data(), 1, out.size(), f));
-        std::fclose(f);
-    }
-    return out;
-}
+// What the component put into the file, split where its runtime calls split it.
+struct file_image {
+    std::string mark;
+    std::string body;
+};
 
-void write_floor(benchmark::State& state)
+file_image written_image(int e)
 {
-    host().app->menu_command()->run_single_command();
     std::vector<char> bytes = file_bytes(host().file);
-    const char* path = host().file.c_str();
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path, "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    std::size_t mark = e == utf8 ? 3 : e == utf16 ? 2 : 0;
+    mark = std::min(mark, bytes.size());
+    return {std::string(bytes.begin(), bytes.begin() + mark), std::string(bytes.begin() + mark, bytes.end())};
 }
 
-// The floor plus the host's formatting of the same script: what any writer of this text pays.
-void write_floor_formatted(benchmark::State& state)
+// Open, write the mark and the text, flush, close: the calls the component makes.
+void write_plain(const char* path, const file_image& image)
 {
-    host().app->menu_command()->run_single_command();
-    std::vector<char> bytes = file_bytes(host().file);
-    const char* path = host().file.c_str();
-    string_text out;
-    out.reserve(512);
-    tessaphon::track_handle* track = host().track;
-    for (auto _ : state) {
-        track->format_title(&out, default_playing_script, playing_fields);
-        std::FILE* f = std::fopen(path, "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    std::FILE* f = std::fopen(path, "wb");
+    if (!image.mark.empty())
+        std::fwrite(image.mark.data(), 1, image.mark.size(), f);
+    if (!image.body.empty())
+        std::fwrite(image.body.data(), 1, image.body.size(), f);
+    std::fflush(f);
+    std::fclose(f);
 }
 
-void smart_tick(benchmark::State& state)
+// Append mode: the first bytes read, then the separator and the text added.
+void append_plain(const char* path, const std::string& separator, const std::string& body)
 {
-    host().app->menu_command()->run_single_command();
-    std::uint64_t ticks = 0;
-    for (auto _ : state)
+    unsigned char head[4];
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        benchmark::DoNotOptimize(std::fread(head, 1, sizeof head, f));
+        std::fclose(f);
+    }
+    std::FILE* f = std::fopen(path, "ab");
+    std::fwrite(separator.data(), 1, separator.size(), f);
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fflush(f);
+    std::fclose(f);
+}
+
+// --- printing ---------------------------------------------------------------------------------
+
+void print_header(const char* title)
+{
+    std::printf("\n%s\n", title);
+    std::printf("  %-42s %-26s %8s  %12s  %s\n", "case", "ratio, processor [quartiles]", "wall", "own cost",
+                "per iteration: op / refs (us)");
+}
+
+std::string us(double ns)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", ns / 1000);
+    return text;
+}
+
+void print_row(const std::string& label, const paired_result& r, int op, const std::vector<int>& refs,
+               bool show_own = true)
+{
+    auto cpu = r.ratio(op, refs, true);
+    auto wall = r.ratio(op, refs, false);
+    char ratio[64];
+    std::snprintf(ratio, sizeof ratio, "%.2fx [%.2f..%.2f]", cpu.median, cpu.low, cpu.high);
+    char own[32] = "";
+    if (show_own)
+        std::snprintf(own, sizeof own, "%+.1f us", r.difference(op, refs, true).median / 1000);
+    std::string parts = us(r.median(op));
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        parts += (i == 0 ? " / " : " + ") + us(r.median(refs[i]));
+    std::printf("  %-42s %-26s %7.2fx  %12s  %s\n", label.c_str(), ratio, wall.median, own, parts.c_str());
+    std::fflush(stdout);
+}
+
+std::string size_label(std::size_t bytes)
+{
+    if (bytes >= 1 << 20)
+        return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1000)
+        return std::to_string(bytes / 1000) + " KB";
+    return std::to_string(bytes) + " B";
+}
+
+// --- the cases --------------------------------------------------------------------------------
+
+const std::size_t text_sizes[] = {100, 10000, 1 << 20};
+
+// A full update (the menu command: formatted and written without comparison) of a title of
+// `bytes` through `script`, against the floor and the host's formatter of the same.
+void update_case(int e, const std::string& script, const std::string& label, std::size_t title_bytes)
+{
+    bench_host& h = host();
+    h.set("file_format", e);
+    h.set("format_string_new", script);
+    if (title_bytes > 0)
+        h.app->edit_tag(0, "title", make_text(title_bytes));
+    std::string fields = h.current_fields();
+    file_image image = written_image(e);
+    string_text formatted;
+    h.track->format_title(&formatted, script.c_str(), fields.c_str());
+    std::u16string units = to_utf16(formatted.text());
+    std::vector<char> ansi_out(formatted.text().size() + 1);
+    const char* path = h.file.c_str();
+
+    std::vector<timed_step> steps = {
+        {"update", [&] { h.update(); }, {}, {}},
+        {"floor", [&] { write_plain(path, image); }, {}, {}},
+        {"formatter", [&] { h.track->format_title(&formatted, script.c_str(), fields.c_str()); }, {}, {}},
+    };
+    if (e == ansi)
+        steps.push_back({"system conversion",
+                         [&] {
+                             benchmark::DoNotOptimize(
+                                 platform::wide_to_ansi(units.data(), static_cast<int>(units.size()), ansi_out.data(),
+                                                        static_cast<int>(ansi_out.size())));
+                         },
+                         {},
+                         {}});
+    paired_result r = run_paired(steps, timing);
+    std::string name = label + ", " + encoding_names[e];
+    if (e == ansi) {
+        print_row(name + ": update / (floor+fmt+system)", r, 0, {1, 2, 3});
+    } else {
+        print_row(name + ": update / (floor+fmt)", r, 0, {1, 2});
+    }
+    h.app->edit_tag(0, "title", "Blue in Green");
+}
+
+// The host's formatter only copies a fixed text, so the component stands alone against the floor.
+void copying_case(int e, std::size_t bytes)
+{
+    bench_host& h = host();
+    h.set("file_format", e);
+    std::string text = make_text(bytes);
+    h.app->copy_fixed_title(&text);
+    h.update();
+    file_image image = written_image(e);
+    const char* path = h.file.c_str();
+    paired_result r = run_paired(
+        {
+            {"update", [&] { h.update(); }, {}, {}},
+            {"floor", [&] { write_plain(path, image); }, {}, {}},
+        },
+        timing);
+    print_row("copying fmt " + size_label(bytes) + ", " + encoding_names[e] + ": update / floor", r, 0, {1});
+    h.app->copy_fixed_title(nullptr);
+}
+
+// A timer tick with "write only if contents will change" on and nothing changed, against the
+// host's formatter alone. Natively the tick is the virtual clock moving on by one interval.
+void smart_tick_case(const std::string& script, const std::string& label)
+{
+    bench_host& h = host();
+    h.set("file_format", utf8);
+    h.set("format_string_new", script);
+    std::string fields = h.current_fields();
+    string_text formatted;
+    std::uint64_t calls_before = posix_file_calls();
+    std::uint32_t ticks = 0;
+    for (int i = 0; i < 100; ++i)
         ticks += posix_clock_advance(tick_ms);
-    state.counters["ticks_per_iteration"] = static_cast<double>(ticks) / static_cast<double>(state.iterations());
+    double file_calls = static_cast<double>(posix_file_calls() - calls_before) / (ticks > 0 ? ticks : 1);
+    paired_result r = run_paired(
+        {
+            {"tick", [&] { posix_clock_advance(tick_ms); }, {}, {}},
+            {"formatter", [&] { h.track->format_title(&formatted, script.c_str(), fields.c_str()); }, {}, {}},
+        },
+        timing);
+    print_row("smart tick, " + label + ": tick / fmt", r, 0, {1});
+    std::printf("  %-42s %.2f per tick over %u ticks\n", "  file system calls", file_calls, ticks);
 }
 
-void formatter_alone(benchmark::State& state)
+// Append mode: 100 bytes of text after files of three sizes; each file is put back to its size
+// (and its place) before each batch, outside the timing.
+void append_case(const fs::path& folder)
 {
+    bench_host& h = host();
+    h.set("file_format", utf8);
+    h.set("format_string_new", "%title%");
+    std::string text = make_text(100);
+    h.app->edit_tag(0, "title", text);
+    h.set("append_text", 1);
+    const std::size_t sizes[] = {1000, 1 << 20, 100 << 20};
+    std::string line = "\xEF\xBB\xBF";
+    std::vector<fs::path> stores;
+    for (std::size_t size : sizes) {
+        fs::path store = folder / ("append-" + std::to_string(size) + ".txt");
+        std::FILE* f = std::fopen(store.c_str(), "wb");
+        std::string chunk;
+        while (chunk.size() < 65536)
+            chunk += text + "\r\n";
+        std::fwrite("\xEF\xBB\xBF", 1, 3, f);
+        for (std::size_t done = 3; done < size; done += chunk.size())
+            std::fwrite(chunk.data(), 1, std::min(chunk.size(), size - done), f);
+        std::fclose(f);
+        stores.push_back(store);
+    }
+    const char* path = h.file.c_str();
+    std::vector<timed_step> steps;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const fs::path store = stores[i];
+        const std::size_t size = sizes[i];
+        auto in = [store, size, path] {
+            fs::rename(store, path);
+            fs::resize_file(path, size);
+        };
+        auto out = [store, path] { fs::rename(path, store); };
+        steps.push_back({"append " + size_label(size), [&] { h.update(); }, in, out});
+        steps.push_back({"floor " + size_label(size), [&, path] { append_plain(path, "\r\n", text); }, in, out});
+    }
+    paired_result r = run_paired(steps, timing);
+    for (std::size_t i = 0; i < 3; ++i)
+        print_row("append 100 B into " + size_label(sizes[i]) + ": update / floor", r, static_cast<int>(2 * i),
+                  {static_cast<int>(2 * i + 1)});
+    print_row("append into 100 MB / into 1 KB (update)", r, 4, {0}, false);
+    print_row("append into 100 MB / into 1 KB (floor)", r, 5, {1}, false);
+    h.set("append_text", 0);
+    h.app->edit_tag(0, "title", "Blue in Green");
+    for (const auto& store : stores)
+        fs::remove(store);
+}
+
+void run_suite(const fs::path& folder, const char* what)
+{
+    fs::create_directories(folder);
+    bench_host& h = host();
+    h.use_file(folder / "nowplaying.txt");
+    char title[512];
+    std::snprintf(title, sizeof title, "%s: %s (%d rounds, median ratio over rounds; own cost = op - refs)", what,
+                  folder.c_str(), timing.rounds);
+    print_header(title);
+    for (int e : {utf8, utf16, ansi})
+        for (std::size_t bytes : text_sizes)
+            update_case(e, "%title%", "%title% " + size_label(bytes), bytes);
+    for (int e : {utf8, utf16, ansi})
+        update_case(e, h.default_script, "default script", 0);
+    for (int e : {utf8, utf16, ansi})
+        for (std::size_t bytes : text_sizes)
+            copying_case(e, bytes);
+    smart_tick_case(h.default_script, "default script");
+    smart_tick_case("%title%", "%title%");
+    append_case(folder);
+    h.set("format_string_new", h.default_script);
+    h.set("file_format", utf8);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// --- heap calls, through Google Benchmark's memory manager ------------------------------------
+
+// Counts from the start of the timed loop: what a benchmark sets up before it does not count.
+class heap_manager final : public benchmark::MemoryManager {
+public:
+    void Start() override { from_ = heap_calls_now(); }
+    void Stop(Result& result) override
+    {
+        heap_calls used = heap_calls_now() - from_;
+        result.num_allocs = static_cast<std::int64_t>(used.allocations + used.reallocations);
+        result.max_bytes_used = 0;
+    }
+    void Stop(Result* result) override { Stop(*result); }
+    void loop_begins() { from_ = heap_calls_now(); }
+
+private:
+    heap_calls from_;
+};
+
+heap_manager memory;
+
+template <class Step> void count_heap(benchmark::State& state, Step step)
+{
+    for (int i = 0; i < 10; ++i)
+        step(); // steady state first
+    memory.loop_begins();
+    heap_calls before = heap_calls_now();
+    for (auto _ : state)
+        step();
+    heap_calls used = heap_calls_now() - before;
+    auto per = [&](std::uint64_t n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
+    state.counters["allocations"] = per(used.allocations);
+    state.counters["reallocations"] = per(used.reallocations);
+    state.counters["frees"] = per(used.frees);
+}
+
+void heap_update(benchmark::State& state)
+{
+    host().set("file_format", static_cast<std::int32_t>(state.range(0)));
+    host().set("format_string_new", host().default_script);
+    count_heap(state, [] { host().update(); });
+}
+
+void heap_smart_tick(benchmark::State& state)
+{
+    host().set("file_format", utf8);
+    host().set("format_string_new", state.range(0) == 0 ? host().default_script : std::string("%title%"));
+    host().update();
+    count_heap(state, [] { posix_clock_advance(tick_ms); });
+}
+
+void heap_settings_save(benchmark::State& state)
+{
+    counting_writer writer;
+    count_heap(state, [&] {
+        writer.clear();
+        host().app->link()->save_settings(&writer);
+    });
+    state.counters["block_bytes"] = static_cast<double>(writer.size());
+}
+
+void heap_formatter_alone(benchmark::State& state)
+{
+    std::string fields = host().current_fields();
     string_text out;
-    out.reserve(512);
-    tessaphon::track_handle* track = host().track;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(track->format_title(&out, default_playing_script, playing_fields));
-}
-
-// The one-step replace: the same update, the new file made beside the old one and renamed over it.
-void set_replace_in_one_step(std::int32_t on)
-{
-    std::vector<std::uint8_t> block =
-        tessaphon_host::make_settings_block({{"replace_in_one_step", {static_cast<std::uint8_t>(on), 0, 0, 0}}});
-    host().app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
-}
-
-void full_update_replace(benchmark::State& state)
-{
-    set_replace_in_one_step(1);
-    tessaphon::menu_command* menu = host().app->menu_command();
-    for (auto _ : state)
-        menu->run_single_command();
-    set_replace_in_one_step(0);
+    count_heap(state, [&] { host().track->format_title(&out, host().default_script.c_str(), fields.c_str()); });
 }
 
 // The host's formatter on scripts that reach its bounds: a million one-byte repeats, a pad of a
@@ -260,112 +574,52 @@ void formatter_at_its_bounds(benchmark::State& state)
     state.SetLabel(script.substr(0, 32));
 }
 
-BENCHMARK(full_update);
-BENCHMARK(full_update_replace);
-BENCHMARK(write_floor);
-BENCHMARK(write_floor_formatted);
-BENCHMARK(smart_tick);
-BENCHMARK(formatter_alone);
+BENCHMARK(heap_update)->ArgName("file_format")->Arg(ansi)->Arg(utf8)->Arg(utf16);
+BENCHMARK(heap_formatter_alone);
+BENCHMARK(heap_smart_tick)->ArgName("title_script")->Arg(0)->Arg(1);
+BENCHMARK(heap_settings_save);
 BENCHMARK(formatter_at_its_bounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the figures printed at the end.
-class figures_reporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-                cpu_seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> cpu_seconds;
-};
-
-template <class Step> heap_calls heap_calls_per(int rounds, Step step)
+fs::path memory_folder()
 {
-    for (int i = 0; i < 10; ++i)
-        step();
-    heap_calls before = heap_calls_now();
-    for (int i = 0; i < rounds; ++i)
-        step();
-    return heap_calls_now() - before;
-}
-
-void print_heap(const char* what, const heap_calls& calls, int rounds)
-{
-    std::printf("  %-44s %6.2f allocations, %6.2f reallocations, %6.2f frees\n", what,
-                static_cast<double>(calls.allocations) / rounds, static_cast<double>(calls.reallocations) / rounds,
-                static_cast<double>(calls.frees) / rounds);
-}
-
-void print_figures(const figures_reporter& reporter)
-{
-    auto ratio = [](const std::map<std::string, double>& times, const char* a, const char* b) {
-        auto x = times.find(a);
-        auto y = times.find(b);
-        return x != times.end() && y != times.end() && y->second > 0 ? x->second / y->second : 0.0;
-    };
-    // Wall time is what a listener waits; it is dominated by the file system and varies from run
-    // to run, so the processor time is shown beside it.
-    std::printf("\nFigures (wall time; processor time in brackets)\n");
-    std::printf("  1. full update / write floor:                  %.3fx [%.3fx]  (goal: within 1.10x)\n",
-                ratio(reporter.seconds, "full_update", "write_floor"),
-                ratio(reporter.cpu_seconds, "full_update", "write_floor"));
-    std::printf("     full update / floor with the host's formatting: %.3fx [%.3fx]\n",
-                ratio(reporter.seconds, "full_update", "write_floor_formatted"),
-                ratio(reporter.cpu_seconds, "full_update", "write_floor_formatted"));
-    std::printf("     update with replace in one step / floor:      %.3fx [%.3fx]  (in place: %.3fx [%.3fx])\n",
-                ratio(reporter.seconds, "full_update_replace", "write_floor"),
-                ratio(reporter.cpu_seconds, "full_update_replace", "write_floor"),
-                ratio(reporter.seconds, "full_update", "write_floor"),
-                ratio(reporter.cpu_seconds, "full_update", "write_floor"));
-    std::printf("  2. smart tick, nothing changed / format_title: %.3fx [%.3fx]  (goal: at most 1.5x)\n",
-                ratio(reporter.seconds, "smart_tick", "formatter_alone"),
-                ratio(reporter.cpu_seconds, "smart_tick", "formatter_alone"));
-
-    bench_host& h = host();
-    const int rounds = 1000;
-    std::uint64_t calls_before = posix_file_calls();
-    std::uint32_t ticks = 0;
-    for (int i = 0; i < rounds; ++i)
-        ticks += posix_clock_advance(tick_ms);
-    std::printf("     file system calls per smart tick:           %.2f over %u ticks  (goal: 0)\n",
-                static_cast<double>(posix_file_calls() - calls_before) / ticks, ticks);
-
-    std::printf("  3. heap calls (whole process: host and component)\n");
-    tessaphon::menu_command* menu = h.app->menu_command();
-    heap_calls update = heap_calls_per(rounds, [&] { menu->run_single_command(); });
-    print_heap("steady-state update", update, rounds);
-    string_text out;
-    out.reserve(512);
-    heap_calls formatting =
-        heap_calls_per(rounds, [&] { h.track->format_title(&out, default_playing_script, playing_fields); });
-    print_heap("of which the host's format_title alone", formatting, rounds);
-    heap_calls tick = heap_calls_per(rounds, [&] { posix_clock_advance(tick_ms); });
-    print_heap("smart tick, nothing changed", tick, rounds);
-    counting_writer writer;
-    heap_calls save = heap_calls_per(rounds, [&] {
-        writer.clear();
-        h.app->link()->save_settings(&writer);
-    });
-    print_heap("settings save (component only)", save, rounds);
-    std::printf("     settings block: %zu bytes\n", writer.size());
+    const char* tmp = std::getenv("TMPDIR");
+    fs::path base = tmp != nullptr && *tmp != 0 ? fs::path(tmp) : fs::path("/dev/shm");
+    return base / ("scribbet-bench-" + std::to_string(getpid()));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bool memory_only = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            timing.rounds = 7;
+        else if (std::strcmp(argv[i], "--memory-only") == 0)
+            memory_only = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    int rest_count = static_cast<int>(rest.size());
+    benchmark::Initialize(&rest_count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(rest_count, rest.data()))
         return 1;
     host();
-    figures_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_figures(reporter);
+    run_suite(memory_folder(), "Memory file system");
+    if (!memory_only)
+        run_suite(program_folder().parent_path() / ("bench-disk-" + std::to_string(getpid())), "Build tree's disk");
+
+    std::printf("\nHeap calls per iteration (whole process: host and component; the formatter alone for "
+                "comparison)\n");
+    fs::path folder = memory_folder();
+    fs::create_directories(folder);
+    host().use_file(folder / "nowplaying.txt");
+    benchmark::RegisterMemoryManager(&memory);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RegisterMemoryManager(nullptr);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
     benchmark::Shutdown();
     return 0;
 }

@@ -399,6 +399,22 @@ void host_app::track_host_window(tessaphon::window handle, bool opened)
         w.erase(found);
 }
 
+void host_app::copy_fixed_title(const std::string* text)
+{
+    impl_->copy_fixed_title = text != nullptr;
+    impl_->fixed_title = text != nullptr ? *text : std::string();
+}
+
+void host_app::keep_extra_fields(bool on)
+{
+    impl_->keep_fields = on;
+}
+
+const std::string& host_app::last_extra_fields() const
+{
+    return impl_->kept_fields;
+}
+
 const std::vector<std::string>& host_app::call_trace() const
 {
     return impl_->trace;

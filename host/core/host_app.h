@@ -208,6 +208,15 @@ public:
     std::string flow_control() const;
     std::int32_t stop_after_current() const;
 
+    // --- for benchmarks ----------------------------------------------------------------------
+    // While set, every format_title only copies `text` into the result (no script is run), so a
+    // writer's own cost can be set against the file system alone. Null: the real formatter.
+    void copy_fixed_title(const std::string* text);
+    // While on, format_title keeps the extra fields it is handed (entries, without the list's
+    // closing zero); last_extra_fields gives the latest.
+    void keep_extra_fields(bool on);
+    const std::string& last_extra_fields() const;
+
     // --- host settings ----------------------------------------------------------------------
     // Adds an instance before the real ones (see host_setting_model).
     void add_host_setting(host_setting_model model);

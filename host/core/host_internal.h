@@ -206,6 +206,12 @@ struct host_state {
     std::mt19937 random;
     std::vector<int> shuffle_order;
     std::size_t shuffle_next = 0;
+    // Benchmarks: format_title copies this text alone instead of running the script, and keeps
+    // the extra fields it was handed (both off unless asked for).
+    bool copy_fixed_title = false;
+    std::string fixed_title;
+    bool keep_fields = false;
+    std::string kept_fields;
 
     // Host services. Owned here; pointers into them are handed out.
     std::unique_ptr<playback_object> playback;

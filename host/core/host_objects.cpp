@@ -167,11 +167,32 @@ void track_handle_object::end_info_read() noexcept
     --info_reads_open;
 }
 
+namespace {
+
+// Bytes of an extra-field list: entries up to the empty one that ends it.
+std::size_t field_list_bytes(const char* fields)
+{
+    if (fields == nullptr)
+        return 0;
+    const char* p = fields;
+    while (*p != 0)
+        p += std::strlen(p) + 1;
+    return static_cast<std::size_t>(p - fields);
+}
+
+} // namespace
+
 std::int32_t track_handle_object::format_title(tessaphon::text_buffer* out, const char* script,
                                                const char* extra_fields) noexcept
 {
     if (out == nullptr)
         return 0;
+    if (state_.keep_fields)
+        state_.kept_fields.assign(extra_fields != nullptr ? extra_fields : "", field_list_bytes(extra_fields));
+    if (state_.copy_fixed_title) {
+        out->set(state_.fixed_title.data(), static_cast<std::uint32_t>(state_.fixed_title.size()));
+        return 1;
+    }
     bool ok = false;
     titleformat::script_error error;
     std::string text = format_track(data, script != nullptr ? script : "", extra_fields, &ok, &error);
