@@ -11,7 +11,7 @@
 // in --benchmark_out. Beside them, in Google Benchmark's table only: the host's formatter on scripts
 // that reach its bounds. Figures are printed, nothing is asserted.
 //
-//   scribbet_bench [--quick] [--memory-only] [Google Benchmark flags]
+//   scribbet_bench [--quick] [--memory-only] [--heap-only] [--case TEXT] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,6 +39,13 @@ enum encoding : int { ansi = 0, utf8 = 1, utf16 = 2 };
 const char* const encoding_names[] = {"ANSI", "UTF-8", "UTF-16"};
 
 paired_options timing;
+// --case TEXT: only the cases whose name holds TEXT.
+std::string case_filter;
+
+bool wanted(const std::string& name)
+{
+    return case_filter.empty() || name.find(case_filter) != std::string::npos;
+}
 
 // A host-side text for the formatter-alone runs; keeps its capacity between calls.
 class string_text final : public tessaphon::text_buffer {
@@ -57,10 +64,10 @@ public:
 private:
     static std::size_t bounded(const char* text, std::uint32_t limit)
     {
-        std::size_t n = 0;
-        while (text != nullptr && n < limit && text[n] != 0)
-            ++n;
-        return n;
+        if (text == nullptr)
+            return 0;
+        const void* zero = std::memchr(text, 0, limit);
+        return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
     }
     std::string text_;
 };
@@ -146,6 +153,13 @@ std::vector<char> file_bytes(const fs::path& path)
     return out;
 }
 
+fs::path memory_folder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    fs::path base = tmp != nullptr && *tmp != 0 ? fs::path(tmp) : fs::path("/dev/shm");
+    return base / ("scribbet-bench-" + std::to_string(getpid()));
+}
+
 // One host for every run (the component keeps the host's callback in a global).
 struct bench_host {
     bench_host()
@@ -161,6 +175,9 @@ struct bench_host {
         for (const auto& record : tessaphon_host::parse_settings_block(app->save_component_settings()))
             if (record.key == "format_string_new")
                 default_script.assign(record.data.begin(), record.data.end());
+        // Until a run names its folder, the start-up text goes to the memory file system.
+        fs::create_directories(memory_folder());
+        app->set_component_setting("file_name", (memory_folder() / "nowplaying.txt").string());
         app->set_component_setting("plugin_on", 1);
         app->set_component_setting("file_format", utf8);
         app->set_component_setting("append_text", 0);
@@ -322,6 +339,9 @@ const std::size_t text_sizes[] = {100, 10000, 1 << 20};
 // `bytes` through `script`, against the floor and the host's formatter of the same.
 void update_case(int e, const std::string& script, const std::string& label, std::size_t title_bytes)
 {
+    std::string name = label + ", " + encoding_names[e];
+    if (!wanted(name))
+        return;
     bench_host& h = host();
     h.set("file_format", e);
     h.set("format_string_new", script);
@@ -350,7 +370,6 @@ void update_case(int e, const std::string& script, const std::string& label, std
                          {},
                          {}});
     paired_result r = run_paired(steps, timing);
-    std::string name = label + ", " + encoding_names[e];
     if (e == ansi) {
         print_row(name + ": update / (floor+fmt+system)", r, 0, {1, 2, 3});
     } else {
@@ -362,6 +381,9 @@ void update_case(int e, const std::string& script, const std::string& label, std
 // The host's formatter only copies a fixed text, so the component stands alone against the floor.
 void copying_case(int e, std::size_t bytes)
 {
+    std::string name = "copying fmt " + size_label(bytes) + ", " + encoding_names[e];
+    if (!wanted(name))
+        return;
     bench_host& h = host();
     h.set("file_format", e);
     std::string text = make_text(bytes);
@@ -375,7 +397,7 @@ void copying_case(int e, std::size_t bytes)
             {"floor", [&] { write_plain(path, image); }, {}, {}},
         },
         timing);
-    print_row("copying fmt " + size_label(bytes) + ", " + encoding_names[e] + ": update / floor", r, 0, {1});
+    print_row(name + ": update / floor", r, 0, {1});
     h.app->copy_fixed_title(nullptr);
 }
 
@@ -383,6 +405,8 @@ void copying_case(int e, std::size_t bytes)
 // host's formatter alone. Natively the tick is the virtual clock moving on by one interval.
 void smart_tick_case(const std::string& script, const std::string& label)
 {
+    if (!wanted("smart tick, " + label))
+        return;
     bench_host& h = host();
     h.set("file_format", utf8);
     h.set("format_string_new", script);
@@ -407,6 +431,8 @@ void smart_tick_case(const std::string& script, const std::string& label)
 // (and its place) before each batch, outside the timing.
 void append_case(const fs::path& folder)
 {
+    if (!wanted("append"))
+        return;
     bench_host& h = host();
     h.set("file_format", utf8);
     h.set("format_string_new", "%title%");
@@ -580,24 +606,22 @@ BENCHMARK(heap_smart_tick)->ArgName("title_script")->Arg(0)->Arg(1);
 BENCHMARK(heap_settings_save);
 BENCHMARK(formatter_at_its_bounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-fs::path memory_folder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path base = tmp != nullptr && *tmp != 0 ? fs::path(tmp) : fs::path("/dev/shm");
-    return base / ("scribbet-bench-" + std::to_string(getpid()));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool memory_only = false;
+    bool paired = true;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             timing.rounds = 7;
         else if (std::strcmp(argv[i], "--memory-only") == 0)
             memory_only = true;
+        else if (std::strcmp(argv[i], "--heap-only") == 0)
+            paired = false;
+        else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
+            case_filter = argv[++i];
         else
             rest.push_back(argv[i]);
     }
@@ -606,8 +630,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(rest_count, rest.data()))
         return 1;
     host();
-    run_suite(memory_folder(), "Memory file system");
-    if (!memory_only)
+    if (paired)
+        run_suite(memory_folder(), "Memory file system");
+    if (paired && !memory_only)
         run_suite(program_folder().parent_path() / ("bench-disk-" + std::to_string(getpid())), "Build tree's disk");
 
     std::printf("\nHeap calls per iteration (whole process: host and component; the formatter alone for "
