@@ -85,9 +85,9 @@ using timer_proc = void(SYSTEM_CALLBACK*)(void* window, std::uint32_t message, s
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc);
 bool kill_thread_timer(std::uintptr_t id);
 
-// _strtime / _strdate: "HH:MM:SS" and "MM/DD/YY", local time; `out` holds 9 bytes.
-void local_time_text(char* out);
-void local_date_text(char* out);
+// The texts of _strtime and _strdate, "HH:MM:SS" and "MM/DD/YY", from one reading of the local
+// time (GetLocalTime, as those two read it), so that both name the same moment; each holds 9 bytes.
+void local_time_and_date(char* time_out, char* date_out);
 
 // Room for any number text of the three conversions below: 64 binary digits of _i64toa, a sign
 // and the terminating zero.

@@ -38,15 +38,21 @@ char16_t cp1252_to_unit(unsigned char byte)
     return byte;
 }
 
-// Characters the code page lacks become "?", as the system's default character.
-char unit_to_cp1252(char16_t unit)
+// Characters the code page lacks become "?", as the system's default character. A table of every
+// unit, made on first use, as the system's own conversion tables are.
+const char* cp1252_of_units()
 {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
-        return static_cast<char>(unit);
-    for (int i = 0; i < 32; ++i)
-        if (cp1252_high[i] == unit)
-            return static_cast<char>(0x80 + i);
-    return '?';
+    static const std::vector<char> table = [] {
+        std::vector<char> t(0x10000, '?');
+        for (std::uint32_t u = 0; u < 0x80; ++u)
+            t[u] = static_cast<char>(u);
+        for (std::uint32_t u = 0xA0; u <= 0xFF; ++u)
+            t[u] = static_cast<char>(u);
+        for (int i = 0; i < 32; ++i)
+            t[cp1252_high[i]] = static_cast<char>(0x80 + i);
+        return t;
+    }();
+    return table.data();
 }
 
 // The posix file system takes UTF-8 names.
@@ -168,11 +174,22 @@ std::tm local_now()
         base = at_load;
     }
     std::time_t now = static_cast<std::time_t>(base + static_cast<std::int64_t>(clock_ms / 1000));
+    // The clock moves in whole seconds here: the same second needs no second conversion (the
+    // system reads its local time from a page it keeps up to date).
+    static std::time_t last_now = 0;
+    static bool last_local = false;
+    static std::tm last_parts{};
+    bool local = time_base == 0;
+    if (now == last_now && local == last_local && now != 0)
+        return last_parts;
     std::tm parts{};
-    if (time_base != 0)
+    if (!local)
         gmtime_r(&now, &parts);
     else
         localtime_r(&now, &parts);
+    last_now = now;
+    last_local = local;
+    last_parts = parts;
     return parts;
 }
 
@@ -184,11 +201,19 @@ char* to_text(std::uint64_t magnitude, bool negative, char* out, int radix)
     }
     char digits[platform::number_text_room];
     int n = 0;
-    do {
-        int d = static_cast<int>(magnitude % static_cast<unsigned>(radix));
-        digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
-        magnitude /= static_cast<unsigned>(radix);
-    } while (magnitude != 0);
+    if (radix == 10) {
+        // The usual radix by a constant, which the compiler turns into a multiplication.
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+    } else {
+        do {
+            int d = static_cast<int>(magnitude % static_cast<unsigned>(radix));
+            digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+            magnitude /= static_cast<unsigned>(radix);
+        } while (magnitude != 0);
+    }
     char* p = out;
     if (negative)
         *p++ = '-';
@@ -225,6 +250,9 @@ int wide_to_ansi(const char16_t* source, int source_units, char* destination, in
 {
     if (source == nullptr || source_units < 0 || (source_units > 0 && !destination))
         return 0;
+    const char* table = cp1252_of_units();
+    // Never more bytes than units: with that much room no character needs the room checked.
+    bool roomy = room_bytes >= source_units;
     int written = 0;
     for (int i = 0; i < source_units; ++i) {
         char16_t unit = source[i];
@@ -232,9 +260,9 @@ int wide_to_ansi(const char16_t* source, int source_units, char* destination, in
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < source_units && source[i + 1] >= 0xDC00 &&
             source[i + 1] <= 0xDFFF)
             ++i;
-        if (written >= room_bytes)
+        if (!roomy && written >= room_bytes)
             return 0; // as the system: insufficient buffer
-        destination[written++] = unit_to_cp1252(unit);
+        destination[written++] = table[unit];
     }
     return written;
 }
@@ -400,16 +428,23 @@ bool kill_thread_timer(std::uintptr_t id)
     return true;
 }
 
-void local_time_text(char* out)
+void local_time_and_date(char* time_out, char* date_out)
 {
     std::tm parts = local_now();
-    std::strftime(out, 9, "%H:%M:%S", &parts);
-}
-
-void local_date_text(char* out)
-{
-    std::tm parts = local_now();
-    std::strftime(out, 9, "%m/%d/%y", &parts);
+    auto two_digits = [](char* out, int value) {
+        out[0] = static_cast<char>('0' + value / 10 % 10);
+        out[1] = static_cast<char>('0' + value % 10);
+    };
+    two_digits(time_out, parts.tm_hour);
+    two_digits(time_out + 3, parts.tm_min);
+    two_digits(time_out + 6, parts.tm_sec);
+    time_out[2] = time_out[5] = ':';
+    time_out[8] = 0;
+    two_digits(date_out, parts.tm_mon + 1);
+    two_digits(date_out + 3, parts.tm_mday);
+    two_digits(date_out + 6, parts.tm_year % 100);
+    date_out[2] = date_out[5] = '/';
+    date_out[8] = 0;
 }
 
 char* int_to_text(std::int32_t value, char* out, int radix)

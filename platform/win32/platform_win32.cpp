@@ -290,14 +290,31 @@ bool kill_thread_timer(std::uintptr_t id)
     return KillTimer(nullptr, id) != FALSE;
 }
 
-void local_time_text(char* out)
+namespace {
+
+char* two_digits(char* out, unsigned value)
 {
-    _strtime(out);
+    out[0] = static_cast<char>('0' + value / 10 % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
 }
 
-void local_date_text(char* out)
+} // namespace
+
+void local_time_and_date(char* time_out, char* date_out)
 {
-    _strdate(out);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char* p = two_digits(time_out, now.wHour);
+    *p++ = ':';
+    p = two_digits(p, now.wMinute);
+    *p++ = ':';
+    two_digits(p, now.wSecond)[0] = 0;
+    p = two_digits(date_out, now.wMonth);
+    *p++ = '/';
+    p = two_digits(p, now.wDay);
+    *p++ = '/';
+    two_digits(p, now.wYear % 100)[0] = 0;
 }
 
 char* int_to_text(std::int32_t value, char* out, int radix)

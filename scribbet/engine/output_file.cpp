@@ -50,16 +50,16 @@ bool same_units(const char16_t* a, const char16_t* b)
 // The name in the ANSI code page, or false when the code page cannot hold it exactly: a character
 // it lacks becomes the default character or a near form (a near form of a slash is a slash), and
 // either would name another file than the one set.
-bool ansi_form_of(const char* path, mem_block& ansi_path)
+bool ansi_form_of(const char* path, std::uint32_t length, mem_block& ansi_path)
 {
-    if (ansi_path.set_size(bounded_length(path, no_limit) + 1) == nullptr)
+    if (ansi_path.set_size(length + 1) == nullptr)
         return false;
     char* ansi = reinterpret_cast<char*>(ansi_path.data);
     bool out_of_memory = false;
-    utf8_to_ansi(path, ansi, no_limit, &out_of_memory);
+    utf8_run_to_ansi(path, length, ansi, &out_of_memory);
     if (out_of_memory)
         return false;
-    wide_copy wanted = wide_copy_of_utf8(path, no_limit);
+    wide_copy wanted = wide_copy_of_utf8_run(path, length);
     wide_copy back = wide_copy_of_ansi(ansi, no_limit);
     return wanted.allocated() && back.allocated() && same_units(wanted.get(), back.get());
 }
@@ -68,13 +68,15 @@ bool ansi_form_of(const char* path, mem_block& ansi_path)
 // the ANSI code page. Converted once, kept for the calls that name the same file.
 class system_name {
 public:
-    system_name(const char* path, bool unicode) : unicode_(unicode)
+    system_name(const char* path, bool unicode) : system_name(path, bounded_length(path, no_limit), unicode) {}
+    // A path of `length` bytes, none of them zero (a text buffer's text and its length).
+    system_name(const char* path, std::uint32_t length, bool unicode) : unicode_(unicode)
     {
         if (unicode_) {
-            wide_.emplace(wide_copy_of_utf8(path, no_limit));
+            wide_.emplace(wide_copy_of_utf8_run(path, length));
             usable_ = wide_->allocated();
         } else {
-            usable_ = ansi_form_of(path, ansi_);
+            usable_ = ansi_form_of(path, length, ansi_);
         }
     }
 
@@ -91,10 +93,34 @@ private:
     mem_block ansi_{growth_mode::exact};
 };
 
-// The readers the file exists for may have it open at any time, so every open is shared.
-std::FILE* open_output(const char* path, const char* mode)
+// The output path in the forms the system is given, each made at most once per write however
+// many calls name the file (append mode opens it twice, a refused replace opens it after trying).
+class output_names {
+public:
+    explicit output_names(text_buffer& path) : path_(path) {}
+    output_names(const output_names&) = delete;
+    output_names& operator=(const output_names&) = delete;
+
+    const char* text() { return path_.get_text(); }
+    const system_name& form(bool unicode)
+    {
+        std::optional<system_name>& made = unicode ? wide_ : ansi_;
+        if (!made)
+            made.emplace(path_.get_text(), path_.length(), unicode);
+        return *made;
+    }
+
+private:
+    text_buffer& path_;
+    std::optional<system_name> wide_;
+    std::optional<system_name> ansi_;
+};
+
+// The readers the file exists for may have it open at any time, so every open is shared. The
+// host's window library is asked before every open which form the system takes.
+std::FILE* open_output(output_names& path, const char* mode)
 {
-    system_name name(path, IsUnicode() != 0);
+    const system_name& name = path.form(IsUnicode() != 0);
     if (!name.usable())
         return nullptr;
     if (name.unicode()) {
@@ -167,7 +193,8 @@ public:
 
     void put_mark(std::int32_t e) { put(marks[e].bytes, marks[e].count); }
 
-    // A UTF-8 text in the file's encoding, without a terminator.
+    // A UTF-8 text of `length` bytes, none of them zero, in the file's encoding, without a
+    // terminator.
     void put_text(const char* text, std::uint32_t length, std::int32_t e)
     {
         switch (e) {
@@ -180,7 +207,7 @@ public:
             }
             char* out = reinterpret_cast<char*>(converted.data);
             bool out_of_memory = false;
-            std::uint32_t n = utf8_to_ansi(text, out, length, &out_of_memory);
+            std::uint32_t n = utf8_run_to_ansi(text, length, out, &out_of_memory);
             if (out_of_memory) {
                 ok_ = false;
                 return;
@@ -192,12 +219,12 @@ public:
             put(text, length);
             break;
         case utf16le: {
-            wide_copy units = wide_copy_of_utf8(text, length);
+            wide_copy units = wide_copy_of_utf8_run(text, length);
             if (!units.allocated()) {
                 ok_ = false;
                 return;
             }
-            put(units.get(), bounded_length16(units.get(), no_limit) * sizeof(char16_t));
+            put(units.get(), units.size() * sizeof(char16_t));
             break;
         }
         default:
@@ -243,7 +270,7 @@ continuation classify(const unsigned char* head, std::size_t n, std::int32_t con
 }
 
 // A file that cannot be read counts as new, as does an empty one.
-continuation sniff(const char* path, std::int32_t configured)
+continuation sniff(output_names& path, std::int32_t configured)
 {
     std::FILE* file = open_output(path, "rb");
     if (file == nullptr)
@@ -325,14 +352,14 @@ enum class replace_outcome {
 
 // Writes the whole file anew beside the old one and puts it in the old one's place, so that a
 // reader sees the old contents or the new, never an empty or half-written file.
-replace_outcome replace_in_one_step(const char* path, std::int32_t configured)
+replace_outcome replace_in_one_step(output_names& path, std::int32_t configured)
 {
     const bool unicode = IsUnicode() != 0;
-    system_name target(path, unicode);
+    const system_name& target = path.form(unicode);
     if (!target.usable() || !replaceable(target))
         return replace_outcome::write_in_place;
     text_buffer replacement_path;
-    replacement_path_for(path, replacement_path);
+    replacement_path_for(path.text(), replacement_path);
     system_name replacement(replacement_path.get_text(), unicode);
     std::FILE* file = replacement.usable() ? create_new(replacement) : nullptr;
     if (file == nullptr)
@@ -358,11 +385,11 @@ replace_outcome replace_in_one_step(const char* path, std::int32_t configured)
         remove(replacement);
         return replace_outcome::write_in_place;
     }
-    record_written(path);
+    record_written(path.text());
     return replace_outcome::done;
 }
 
-void overwrite(const char* path, std::int32_t configured)
+void overwrite(output_names& path, std::int32_t configured)
 {
     if (settings::replace_in_one_step.get() != 0 && replace_in_one_step(path, configured) == replace_outcome::done)
         return;
@@ -377,12 +404,12 @@ void overwrite(const char* path, std::int32_t configured)
         report_error(error_code::open_failed);
         return;
     }
-    record_written(path);
+    record_written(path.text());
 }
 
 // A write that failed part-way leaves a fragment behind, and the retry would append the whole text
 // after it: the file goes back to its length before the write where the system allows it.
-void cut_back(const char* path, std::int64_t length)
+void cut_back(output_names& path, std::int64_t length)
 {
     if (length < 0)
         return;
@@ -393,7 +420,7 @@ void cut_back(const char* path, std::int64_t length)
     platform::file_close(file);
 }
 
-void append_to(const char* path, std::int32_t configured)
+void append_to(output_names& path, std::int32_t configured)
 {
     continuation how = sniff(path, configured);
     std::FILE* file = open_output(path, "ab");
@@ -418,7 +445,7 @@ void append_to(const char* path, std::int32_t configured)
     }
     if (how.encoding != configured)
         report_error(error_code::encoding_differs);
-    record_written(path);
+    record_written(path.text());
 }
 
 } // namespace
@@ -426,9 +453,9 @@ void append_to(const char* path, std::int32_t configured)
 void write_output_file(std::int32_t append)
 {
     output_path.set(settings::file_name.get(), no_limit);
-    const char* path = output_path.get_text();
+    output_names path(output_path);
     std::int32_t configured = settings::file_format.get();
-    if (refused_path(path)) {
+    if (refused_path(path.text())) {
         report_error(error_code::open_failed);
         return;
     }

@@ -17,6 +17,9 @@ namespace {
 // What field_list hands out for an empty block: the formatter must never see freed storage.
 const char empty_field_list[8] = {};
 
+// Room taken by the first entry of a build: the fields of a playing track fit well inside.
+constexpr std::uint32_t build_room = 1024;
+
 constexpr std::size_t time_span_room = 128;
 
 // The host hands out doubles; a value outside the 64-bit range (or not a number) must not reach
@@ -94,8 +97,7 @@ void add_common_fields()
     std::int32_t total = list != nullptr ? list->playlist_total() : 0;
     char time_text[16] = {};
     char date_text[16] = {};
-    platform::local_time_text(time_text);
-    platform::local_date_text(date_text);
+    platform::local_time_and_date(time_text, date_text);
     text_buffer order;
     read_host_setting_text(tessaphon::flow_control_setting_name, order);
     std::int32_t stop_after_current = read_host_setting_int(tessaphon::stop_after_current_setting_name);
@@ -129,6 +131,8 @@ void special_fields::add_field(const char* name, const char* value)
     std::uint64_t end = static_cast<std::uint64_t>(at) + name_bytes + 1 + value_bytes + 2;
     if (end > 0xFFFFFFFFu)
         return;
+    if (count_ == 0 && entries_.capacity < build_room)
+        entries_.set_size(build_room);
     if (entries_.set_size(static_cast<std::uint32_t>(end)) == nullptr) {
         // Out of memory: the storage is gone, and with it every entry.
         count_ = 0;
@@ -154,7 +158,7 @@ void special_fields::add_int_field(const char* name, std::int32_t number)
 
 void special_fields::clear_fields()
 {
-    entries_.set_size(0);
+    entries_.release();
     count_ = 0;
 }
 

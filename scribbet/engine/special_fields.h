@@ -20,11 +20,13 @@ public:
     // Never null and never released storage: an empty block gives a static empty list.
     const char* field_list() const;
     std::uint32_t count() const { return count_; }
-    // Bytes of storage held: exactly the list's length, none when empty.
+    // Bytes of storage held: at least the list's length, none when empty.
     std::uint32_t storage_size() const { return entries_.capacity; }
 
 private:
-    mem_block entries_;
+    // A build adds about fifteen entries and then clears them: the first entry takes room for a
+    // whole build, and the block only grows (in doubling steps) until it is cleared.
+    mem_block entries_{growth_mode::pow2_grow_only};
     std::uint32_t count_ = 0;
 };
 

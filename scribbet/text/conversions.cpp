@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform.h"
 #include "text/mem_block.h"
@@ -110,26 +115,117 @@ std::uint32_t utf16_encode(std::uint32_t code_point, char16_t* out)
     return 2;
 }
 
-std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint32_t limit)
+namespace {
+
+constexpr std::uint64_t high_bits = 0x8080808080808080u;
+
+// Four bytes (the low 32 bits) as four 16-bit units, in the same order.
+std::uint64_t spread_bytes(std::uint64_t x)
 {
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    return (x | x << 8) & 0x00FF00FF00FF00FFu;
+}
+
+std::uint64_t load_word(const std::uint8_t* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool continuation(std::uint8_t byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16_t* destination)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
+    std::uint32_t at = 0;
     std::uint32_t count = 0;
-    if (source != nullptr) {
-        // The limit first: a source cut by it need not be terminated there.
-        while (limit != 0 && *source != 0) {
-            std::uint32_t code_point;
-            std::uint32_t length = utf8_decode(source, &code_point, limit);
-            if (length == 0 || length > limit)
+    while (at < length) {
+        // Most titles are mostly ASCII: a run of bytes is widened at once, and the ASCII ones
+        // among them kept. Never more units than bytes are written, so the run fits the room.
+#if defined(__SSE2__)
+        while (length - at >= 16) {
+            __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + count), _mm_unpacklo_epi8(run, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + count + 8), _mm_unpackhi_epi8(run, zero));
+            auto high = static_cast<unsigned>(_mm_movemask_epi8(run));
+            if (high != 0) {
+                auto ascii = static_cast<std::uint32_t>(__builtin_ctz(high));
+                at += ascii;
+                count += ascii;
                 break;
-            source += length;
-            limit -= length;
-            std::uint32_t units = utf16_encode(code_point, destination + count);
-            if (units == 0)
-                break;
-            count += units;
+            }
+            at += 16;
+            count += 16;
         }
+#endif
+        while (length - at >= 8) {
+            std::uint64_t word = load_word(bytes + at);
+            std::uint64_t low = spread_bytes(word & 0xFFFFFFFFu);
+            std::uint64_t high_half = spread_bytes(word >> 32);
+            std::memcpy(destination + count, &low, sizeof low);
+            std::memcpy(destination + count + 4, &high_half, sizeof high_half);
+            std::uint64_t high = word & high_bits;
+            if (high != 0) {
+                // The bytes lie in memory order, lowest first: the lowest set bit is the first
+                // byte of 0x80 or above.
+                auto ascii = static_cast<std::uint32_t>(__builtin_ctzll(high) / 8);
+                at += ascii;
+                count += ascii;
+                break;
+            }
+            at += 8;
+            count += 8;
+        }
+        if (at == length)
+            break;
+        std::uint8_t lead = bytes[at];
+        std::uint32_t left = length - at;
+        if (lead < 0x80) {
+            destination[count++] = lead;
+            ++at;
+            continue;
+        }
+        // The two- and three-byte forms in their shortest form, which is all a title usually
+        // holds beyond ASCII; everything else goes through the full decoder.
+        if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
+            destination[count++] = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F));
+            at += 2;
+            continue;
+        }
+        if ((lead & 0xF0) == 0xE0 && left >= 3 && continuation(bytes[at + 1]) && continuation(bytes[at + 2])) {
+            std::uint32_t value = (lead & 0x0Fu) << 12 | (bytes[at + 1] & 0x3Fu) << 6 | (bytes[at + 2] & 0x3Fu);
+            if (value >= 0x800) {
+                destination[count++] = static_cast<char16_t>(value);
+                at += 3;
+                continue;
+            }
+        }
+        std::uint32_t code_point;
+        std::uint32_t read = utf8_decode(source + at, &code_point, left);
+        if (read == 0)
+            break;
+        std::uint32_t units = utf16_encode(code_point, destination + count);
+        if (units == 0)
+            break;
+        at += read;
+        count += units;
     }
     destination[count] = 0;
     return count;
+}
+
+std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint32_t limit)
+{
+    // Measured once: the zero or the limit, whichever comes first, ends the run, and a sequence
+    // cut by either one ends the conversion as an invalid one does.
+    return utf8_run_to_utf16(source, bounded_length(source, limit), destination);
 }
 
 std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint32_t limit)
@@ -145,13 +241,15 @@ std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint
     return static_cast<std::uint32_t>(written);
 }
 
-std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room)
+namespace {
+
+// `n` units without a zero among them; the zero goes after whatever the system writes, so it
+// gets one byte less than the room. Room 0 would make the system only measure the text, so a room
+// of 1 converts nothing.
+std::uint32_t units_to_ansi(const char16_t* source, std::uint32_t n, char* destination, std::uint32_t room)
 {
     if (room == 0)
         return 0;
-    std::uint32_t n = bounded_length16(source, limit);
-    // The zero goes after whatever the system writes, so it gets one byte less than the room.
-    // Room 0 would make the system only measure the text, so a room of 1 converts nothing.
     std::uint32_t usable = room - 1;
     int written = 0;
     if (n > 0 && usable > 0 && n <= 0x7FFFFFFF)
@@ -163,12 +261,20 @@ std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint
     return static_cast<std::uint32_t>(written);
 }
 
-std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit, bool* out_of_memory)
+} // namespace
+
+std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room)
+{
+    if (room == 0)
+        return 0;
+    return units_to_ansi(source, bounded_length16(source, limit), destination, room);
+}
+
+std::uint32_t utf8_run_to_ansi(const char* source, std::uint32_t length, char* destination, bool* out_of_memory)
 {
     if (out_of_memory != nullptr)
         *out_of_memory = false;
-    std::uint32_t n = bounded_length(source, limit);
-    std::uint64_t units = static_cast<std::uint64_t>(n) + 1;
+    std::uint64_t units = static_cast<std::uint64_t>(length) + 1;
     // The usual short text is converted without touching the heap.
     char16_t on_stack[stack_units];
     mem_block on_heap(growth_mode::exact);
@@ -182,9 +288,15 @@ std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t 
         }
         temporary = reinterpret_cast<char16_t*>(on_heap.data);
     }
-    std::uint32_t k = utf8_to_utf16(source, temporary, n);
-    // An ANSI character never takes more bytes than its UTF-8 form: the caller has n + 1.
-    return utf16_to_ansi(temporary, destination, k, static_cast<std::uint32_t>(units));
+    // The UTF-16 form holds no zero unit, so its count is all the system needs.
+    std::uint32_t k = utf8_run_to_utf16(source, length, temporary);
+    // An ANSI character never takes more bytes than its UTF-8 form: the caller has length + 1.
+    return units_to_ansi(temporary, k, destination, static_cast<std::uint32_t>(units));
+}
+
+std::uint32_t utf8_to_ansi(const char* source, char* destination, std::uint32_t limit, bool* out_of_memory)
+{
+    return utf8_run_to_ansi(source, bounded_length(source, limit), destination, out_of_memory);
 }
 
 bool utf8_converts_whole(const char* text)
@@ -208,8 +320,14 @@ int utf8_compare_nocase(const char* a, const char* b)
     for (;;) {
         auto x = static_cast<std::uint8_t>(*p);
         auto y = static_cast<std::uint8_t>(*q);
-        if (x == 0 && y == 0)
-            return 0;
+        // Equal ASCII bytes need no folding: the names compared are mostly equal runs.
+        if (x == y && x < 0x80) {
+            if (x == 0)
+                return 0;
+            ++p;
+            ++q;
+            continue;
+        }
         if (x >= 0x01 && x <= 0x7F && y >= 0x01 && y <= 0x7F) {
             if (x >= 'A' && x <= 'Z')
                 x = static_cast<std::uint8_t>(x + ('a' - 'A'));
@@ -245,6 +363,17 @@ wide_copy::~wide_copy()
     std::free(units_);
 }
 
+wide_copy& wide_copy::operator=(wide_copy&& other) noexcept
+{
+    if (this != &other) {
+        std::free(units_);
+        units_ = other.units_;
+        count_ = other.count_;
+        other.units_ = nullptr;
+    }
+    return *this;
+}
+
 namespace {
 
 // n + 1 units; null when the system has no memory for them.
@@ -256,24 +385,34 @@ char16_t* allocate_units(std::uint32_t n)
     return static_cast<char16_t*>(platform::heap_resize(nullptr, static_cast<std::size_t>(bytes)));
 }
 
+// The converters' forms differ only in where the length goes.
+std::uint32_t utf8_run_converter(const char* source, char16_t* destination, std::uint32_t n)
+{
+    return utf8_run_to_utf16(source, n, destination);
+}
+
 } // namespace
+
+wide_copy wide_copy_of_utf8_run(const char* text, std::uint32_t length)
+{
+    return wide_copy(text, length, utf8_run_converter);
+}
 
 wide_copy wide_copy_of_utf8(const char* text, std::uint32_t limit)
 {
-    return wide_copy(text, limit, utf8_to_utf16);
+    return wide_copy_of_utf8_run(text, bounded_length(text, limit));
 }
 
 wide_copy wide_copy_of_ansi(const char* text, std::uint32_t limit)
 {
-    return wide_copy(text, limit, ansi_to_utf16);
+    return wide_copy(text, bounded_length(text, limit), ansi_to_utf16);
 }
 
-wide_copy::wide_copy(const char* text, std::uint32_t limit, converter convert)
+wide_copy::wide_copy(const char* text, std::uint32_t n, converter convert)
 {
-    std::uint32_t n = bounded_length(text, limit);
     units_ = allocate_units(n);
     if (units_ != nullptr)
-        convert(text, units_, n);
+        count_ = convert(text, units_, n);
 }
 
 } // namespace scribbet

@@ -13,6 +13,14 @@ mem_block::~mem_block()
     std::free(data);
 }
 
+void mem_block::release()
+{
+    std::free(data);
+    data = nullptr;
+    capacity = 0;
+    size = 0;
+}
+
 std::uint8_t* mem_block::set_size(std::uint32_t n)
 {
     if (n == 0) {

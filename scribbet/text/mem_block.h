@@ -27,6 +27,8 @@ struct mem_block {
     // Copies count bytes (zeros when source is null) at position, growing the block if needed.
     std::uint8_t* write_at(const void* source, std::uint32_t count, std::uint32_t position);
     void append_bytes(const void* source, std::uint32_t count) { write_at(source, count, size); }
+    // Gives the storage back whatever the mode: no storage, capacity 0, size 0.
+    void release();
 };
 
 } // namespace scribbet

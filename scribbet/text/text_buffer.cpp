@@ -14,9 +14,16 @@ std::uint32_t bounded_length(const char* source, std::uint32_t limit)
 {
     if (source == nullptr)
         return 0;
+    // The library's search reads many bytes at a time. It goes in slices so that no end address
+    // is ever formed past what the limit allows (a limit of all ones would wrap on 32 bits).
+    constexpr std::uint32_t slice = 1u << 16;
     std::uint32_t n = 0;
-    while (n < limit && source[n] != 0)
-        ++n;
+    while (n < limit) {
+        std::uint32_t step = limit - n < slice ? limit - n : slice;
+        if (const void* zero = std::memchr(source + n, 0, step))
+            return n + static_cast<std::uint32_t>(static_cast<const char*>(zero) - (source + n));
+        n += step;
+    }
     return n;
 }
 
@@ -78,6 +85,12 @@ void text_buffer::set(const char* text, std::uint32_t limit)
     write_from(0, text, bounded_length(text, limit));
 }
 
+void text_buffer::copy_from(text_buffer& other)
+{
+    // The other buffer's length already counts its bytes up to the zero.
+    write_from(0, other.get_text(), other.length());
+}
+
 void text_buffer::truncate(std::uint32_t n)
 {
     if (n >= length_)
@@ -105,6 +118,9 @@ void heap_text::assign(const char* source, std::uint32_t limit)
         copy_ = nullptr;
         return;
     }
+    // The same text again (a path written to once more) keeps its copy as it is.
+    if (copy_ != nullptr && std::strncmp(copy_, source, n) == 0 && copy_[n] == 0)
+        return;
     if (copy_ != nullptr && source >= copy_ && source <= copy_ + std::strlen(copy_)) {
         heap_text temp;
         temp.assign(source, n);

@@ -30,8 +30,8 @@ public:
     void truncate(std::uint32_t length) override;
     std::uint32_t length() override;
 
-    // Copy of another buffer's text.
-    void copy_from(text_buffer& other) { set(other.get_text(), no_limit); }
+    // Copy of another buffer's text: the same as set(other's text, no limit).
+    void copy_from(text_buffer& other);
     const mem_block& storage() const { return storage_; }
 
 private:

@@ -47,7 +47,7 @@ TEST(special_fields, entries_are_name_equals_value_zero_then_one_more_zero)
     block.add_field("bc", "x=y");
     EXPECT_EQ(hex(list_bytes(block.field_list())), "61 3D 31 00 62 63 3D 78 3D 79 00 00");
     EXPECT_EQ(block.count(), 2u);
-    EXPECT_EQ(block.storage_size(), 12u);
+    EXPECT_GE(block.storage_size(), 12u); // room for a whole build may be taken at once
 }
 
 TEST(special_fields, absent_name_or_value_adds_nothing)
