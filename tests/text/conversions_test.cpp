@@ -163,6 +163,135 @@ TEST(utf8_to_utf16, converts_until_invalid_or_limit)
     EXPECT_EQ(out[0], 0);
 }
 
+// What sits between ASCII runs in a text, with its UTF-16 form from the rules of UTF-8; an empty
+// form means the conversion ends there, keeping the run before it.
+struct breaker {
+    std::string bytes;
+    std::u16string units;
+};
+
+const breaker breakers[] = {
+    {"\xC2\x80", u"\u0080"}, // the smallest and largest of each length
+    {"\xC3\xA9", u"\u00E9"},
+    {"\xDF\xBF", u"\u07FF"},
+    {"\xE0\xA0\x80", u"\u0800"},
+    {"\xE2\x80\x93", u"\u2013"},
+    {"\xEF\xBF\xBF", u"\uFFFF"},
+    {"\xED\xA0\x80", std::u16string(1, char16_t(0xD800))}, // a lone surrogate passes as one unit
+    {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
+    {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+    {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+    {"\xC3\xA9\xE2\x82\xAC\xC3\xA9", u"\u00E9\u20AC\u00E9"}, // back to back
+    {"\x80", u""},                                           // a stray continuation
+    {"\xBF", u""},
+    {"\xC0\x80", u""}, // overlong forms
+    {"\xC1\xBF", u""},
+    {"\xE0\x9F\xBF", u""},
+    {"\xF0\x8F\xBF\xBF", u""},
+    {"\xC3x", u""}, // a sequence broken by ASCII
+    {"\xE2\x82x", u""},
+    {"\xE2x\xAC", u""},
+    {"\xF0\x9F\x98x", u""},
+    {"\xF4\x90\x80\x80", u""}, // past U+10FFFF: UTF-16 cannot hold it
+    {"\xF8\x88\x80\x80\x80", u""},
+    {"\xFE", u""},
+    {"\xFF", u""},
+};
+
+// ASCII of a given length, not all one letter, so a shifted or dropped byte shows.
+std::string ascii_run(std::size_t n)
+{
+    std::string run;
+    for (std::size_t i = 0; i < n; ++i)
+        run += static_cast<char>('A' + i % 26);
+    return run;
+}
+
+std::u16string widened(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+TEST(utf8_to_utf16, ascii_runs_broken_at_every_alignment)
+{
+    const std::string tail = "tail of the text";
+    for (const breaker& b : breakers) {
+        for (std::size_t before = 0; before <= 40; ++before) {
+            std::string run = ascii_run(before);
+            std::string text = run + b.bytes + tail;
+            std::u16string expected = widened(run);
+            if (!b.units.empty())
+                expected += b.units + widened(tail);
+            SCOPED_TRACE(testing::PrintToString(b.bytes) + " after " + std::to_string(before) + " bytes");
+
+            // Terminated, no limit: exactly the text and its zero are readable.
+            auto terminated = exact_copy(text + std::string(1, '\0'));
+            std::vector<char16_t> out(text.size() + 1, 0x1111);
+            std::uint32_t n = utf8_to_utf16(terminated.get(), out.data(), no_limit);
+            EXPECT_EQ(std::u16string(out.data(), n), expected);
+            EXPECT_EQ(out[n], 0);
+
+            // A known length and no terminator, into exactly the room callers give (on the heap,
+            // so that a wide store past it is a sanitizer finding).
+            auto unterminated = exact_copy(text);
+            auto room = std::make_unique<char16_t[]>(text.size() + 1);
+            n = utf8_run_to_utf16(unterminated.get(), static_cast<std::uint32_t>(text.size()), room.get());
+            EXPECT_EQ(std::u16string(room.get(), n), expected);
+            EXPECT_EQ(room[n], 0);
+
+            // A limit that cuts the first sequence anywhere ends the conversion before it, even
+            // though the bytes past the limit would complete it.
+            std::size_t first = 1;
+            while (first < b.bytes.size() && (b.bytes[first] & 0xC0) == 0x80)
+                ++first;
+            for (std::size_t kept = 1; kept < first; ++kept) {
+                n = utf8_to_utf16(terminated.get(), out.data(), static_cast<std::uint32_t>(before + kept));
+                EXPECT_EQ(std::u16string(out.data(), n), widened(run)) << "cut after " << kept;
+            }
+        }
+    }
+}
+
+TEST(utf8_to_utf16, pure_ascii_of_every_length_near_the_run_sizes)
+{
+    for (std::size_t length = 0; length <= 70; ++length) {
+        std::string text = ascii_run(length);
+        auto source = exact_copy(text);
+        auto room = std::make_unique<char16_t[]>(length + 1);
+        std::uint32_t n = utf8_run_to_utf16(source.get(), static_cast<std::uint32_t>(length), room.get());
+        EXPECT_EQ(std::u16string(room.get(), n), widened(text)) << length;
+        EXPECT_EQ(room[n], 0);
+    }
+}
+
+TEST(utf8_to_ansi, ascii_runs_then_a_character_or_an_invalid_sequence)
+{
+    struct row {
+        std::string after; // what follows the run
+        std::string expected_after;
+    };
+    const row rows[] = {
+        {"\xC3\xA9z", "\xE9z"},
+        {"\xE2\x82\xACz", "\x80z"},
+        {"\xE4\xB8\xADz", "?z"}, // not in the code page: the system's default character
+        {"\x80z", ""},
+        {"\xC3z", ""},
+        {"\xF4\x90\x80\x80z", ""},
+    };
+    for (const row& r : rows) {
+        for (std::size_t before : {0u, 7u, 8u, 15u, 16u, 17u, 33u}) {
+            std::string run = ascii_run(before);
+            std::string text = run + r.after;
+            auto source = exact_copy(text);
+            auto room = std::make_unique<char[]>(text.size() + 1);
+            std::uint32_t n = utf8_run_to_ansi(source.get(), static_cast<std::uint32_t>(text.size()), room.get());
+            EXPECT_EQ(std::string(room.get(), n), run + r.expected_after)
+                << testing::PrintToString(r.after) << " after " << before;
+            EXPECT_EQ(room[n], 0);
+        }
+    }
+}
+
 TEST(ansi_to_utf16, uses_the_code_page)
 {
     char16_t out[16];
@@ -268,6 +397,16 @@ TEST(utf8_compare_nocase, orders_texts)
 
 TEST(wide_copy, of_utf8_and_of_ansi)
 {
+    EXPECT_EQ(wide_copy_of_utf8("a\xC3\xA9\xF0\x9F\x98\x80", no_limit).size(), 4u);
+    EXPECT_EQ(wide_copy_of_utf8_run("ab\xC3\xA9xyz", 4).size(), 3u); // the length, not the zero, ends it
+    EXPECT_EQ(units_of(wide_copy_of_utf8_run("ab\xC3\xA9xyz", 4).get()), u"ab\u00E9");
+    EXPECT_EQ(wide_copy_of_utf8("a\x80z", no_limit).size(), 1u);
+    wide_copy moved = wide_copy_of_utf8("first", no_limit);
+    moved = wide_copy_of_utf8("second", no_limit);
+    EXPECT_EQ(units_of(moved.get()), u"second");
+    EXPECT_EQ(moved.size(), 6u);
+    EXPECT_EQ(wide_copy().size(), 0u);
+    EXPECT_EQ(units_of(wide_copy().get()), u"");
     EXPECT_EQ(units_of(wide_copy_of_utf8("a\xC3\xA9\xF0\x9F\x98\x80", no_limit).get()), u"a\u00E9\xD83D\xDE00");
     EXPECT_EQ(units_of(wide_copy_of_utf8("abc", 1).get()), u"a");
     EXPECT_EQ(units_of(wide_copy_of_utf8(nullptr, no_limit).get()), u"");

@@ -83,6 +83,50 @@ TEST(text_buffer, limit_stops_reading_an_unterminated_source)
     EXPECT_EQ(bounded_length(nullptr, no_limit), 0u);
 }
 
+TEST(text_buffer, bounded_length_across_long_texts)
+{
+    // Long texts are searched in pieces; the zero and the limit count wherever they fall.
+    struct row {
+        std::size_t zero_at; // where the terminator stands
+        std::uint32_t limit;
+        std::uint32_t expected;
+    };
+    const row rows[] = {
+        {70000, no_limit, 70000}, {65535, no_limit, 65535}, {65536, no_limit, 65536},
+        {65537, no_limit, 65537}, {70000, 65536, 65536},    {70000, 65537, 65537},
+        {70000, 131072, 70000},   {0, no_limit, 0},         {131072, no_limit, 131072},
+    };
+    for (const row& r : rows) {
+        std::string text(r.zero_at, 'a');
+        auto bytes = std::make_unique<char[]>(r.zero_at + 1);
+        std::memcpy(bytes.get(), text.data(), r.zero_at);
+        bytes[r.zero_at] = 0;
+        EXPECT_EQ(bounded_length(bytes.get(), r.limit), r.expected) << r.zero_at << " " << r.limit;
+    }
+}
+
+TEST(text_buffer, copy_from_matches_set_of_the_text)
+{
+    // The copy takes the other's length as known; the result and the room must be set's.
+    const std::string sources[] = {"", "abc", std::string(60, 'x'), std::string(5, 'y')};
+    const std::string targets[] = {"", "abc", std::string(100, 'z'), std::string(40, 'w')};
+    for (const std::string& source : sources) {
+        for (const std::string& target : targets) {
+            text_buffer other(source.c_str());
+            text_buffer copied(target.c_str());
+            text_buffer set_one(target.c_str());
+            copied.copy_from(other);
+            set_one.set(other.get_text(), no_limit);
+            EXPECT_STREQ(copied.get_text(), source.c_str());
+            EXPECT_EQ(copied.length(), source.size());
+            EXPECT_EQ(copied.storage().size, set_one.storage().size) << source.size() << " over " << target.size();
+        }
+    }
+    text_buffer self("same");
+    self.copy_from(self);
+    EXPECT_STREQ(self.get_text(), "same");
+}
+
 TEST(text_buffer, own_text_as_source_survives_reallocation)
 {
     text_buffer text(std::string(30, 'a').c_str());
@@ -181,6 +225,30 @@ TEST(heap_text, assign)
     text.assign("x", no_limit);
     text.assign(nullptr, no_limit);
     EXPECT_FALSE(text.is_set());
+}
+
+TEST(heap_text, assign_next_to_the_current_text)
+{
+    // An equal text keeps the copy as it is; a prefix or an extension of it must not pass for it.
+    struct row {
+        const char* current;
+        const char* source;
+        std::uint32_t limit;
+        const char* expected;
+    };
+    const row rows[] = {
+        {"c:\\now.txt", "c:\\now.txt", no_limit, "c:\\now.txt"},
+        {"c:\\now.txt", "c:\\now", no_limit, "c:\\now"},
+        {"c:\\now", "c:\\now.txt", no_limit, "c:\\now.txt"},
+        {"c:\\now.txt", "c:\\now.txt", 4, "c:\\n"},
+        {"abc", "abd", no_limit, "abd"},
+    };
+    for (const row& r : rows) {
+        heap_text text;
+        text.assign(r.current, no_limit);
+        text.assign(r.source, r.limit);
+        EXPECT_STREQ(text.get(), r.expected) << r.current << " then " << r.source;
+    }
 }
 
 } // namespace
