@@ -20,6 +20,53 @@ const char empty_field_list[8] = {};
 // Room taken by the first entry of a build: the fields of a playing track fit well inside.
 constexpr std::uint32_t build_room = 1024;
 
+char* put_time_span(char* p, std::int64_t seconds);
+char* put_volume(char* p, std::int32_t raw);
+
+// The decimal text of a signed number, as the runtime's conversions write it in radix 10 ("%i"
+// gives the same): a build makes several of them on every tick, so they are made here, on the
+// stack, with their length known. Returns the end.
+char* put_decimal(char* p, std::int64_t value)
+{
+    std::uint64_t m = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        m = 0 - m;
+    }
+    char digits[20];
+    int count = 0;
+    while (m > 0xFFFFFFFFu) {
+        digits[count++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    // The usual small value in 32 bits, whose division is much the cheaper on the 32-bit target.
+    auto small = static_cast<std::uint32_t>(m);
+    do {
+        digits[count++] = static_cast<char>('0' + small % 10);
+        small /= 10;
+    } while (small != 0);
+    while (count > 0)
+        *p++ = digits[--count];
+    return p;
+}
+
+std::uint32_t span(const char* from, const char* to)
+{
+    return static_cast<std::uint32_t>(to - from);
+}
+
+// An entry whose name is a literal: its length is known when compiled.
+template <std::size_t n> void add_entry(const char (&name)[n], const char* value, std::uint32_t value_bytes)
+{
+    special_fields_block.add_field(name, n - 1, value, value_bytes);
+}
+
+template <std::size_t n> void add_number(const char (&name)[n], std::int64_t number)
+{
+    char digits[24];
+    add_entry(name, digits, span(digits, put_decimal(digits, number)));
+}
+
 constexpr std::size_t time_span_room = 128;
 
 // The host hands out doubles; a value outside the 64-bit range (or not a number) must not reach
@@ -35,12 +82,12 @@ std::int64_t whole_seconds(double seconds)
     return static_cast<std::int64_t>(seconds); // truncates toward zero
 }
 
-void add_seconds_fields(const char* seconds_name, const char* clock_name, std::int64_t seconds)
+template <std::size_t n, std::size_t m>
+void add_seconds_fields(const char (&seconds_name)[n], const char (&clock_name)[m], std::int64_t seconds)
 {
-    char digits[platform::number_text_room];
     char clock[time_span_room];
-    special_fields_block.add_field(seconds_name, platform::int64_to_text(seconds, digits, 10));
-    special_fields_block.add_field(clock_name, format_time_span(clock, seconds));
+    add_number(seconds_name, seconds);
+    add_entry(clock_name, clock, span(clock, put_time_span(clock, seconds)));
 }
 
 struct playback_state {
@@ -82,8 +129,8 @@ void add_playback_fields()
     playback_state state = read_playback_state();
 
     if (state.paused)
-        special_fields_block.add_field("is_paused", "1");
-    special_fields_block.add_int_field("playlist_number", number);
+        add_entry("is_paused", "1", 1);
+    add_number("playlist_number", number);
     add_seconds_fields("time_elapsed_seconds", "time_elapsed", whole_seconds(state.elapsed));
     if (state.total != 0) {
         add_seconds_fields("time_total_seconds", "time_total", whole_seconds(state.total));
@@ -104,18 +151,16 @@ void add_common_fields()
     tessaphon::playback_service* service = playback();
     std::int32_t raw_volume = service != nullptr ? service->volume() : 0;
 
-    special_fields_block.add_int_field("playlist_total", total);
-    special_fields_block.add_field("system_time", time_text);
-    special_fields_block.add_field("system_date", date_text);
-    special_fields_block.add_field("playback_order_state", order.get_text());
-    special_fields_block.add_int_field("stop_after_current_state", stop_after_current);
+    add_number("playlist_total", total);
+    add_entry("system_time", time_text, static_cast<std::uint32_t>(std::strlen(time_text)));
+    add_entry("system_date", date_text, static_cast<std::uint32_t>(std::strlen(date_text)));
+    add_entry("playback_order_state", order.get_text(), order.length());
+    add_number("stop_after_current_state", stop_after_current);
     char volume_text[16];
-    special_fields_block.add_field("volume", format_volume(volume_text, raw_volume));
-    // The magnitude of the most negative value does not fit a signed 32-bit number.
-    std::uint32_t magnitude =
-        raw_volume < 0 ? 0u - static_cast<std::uint32_t>(raw_volume) : static_cast<std::uint32_t>(raw_volume);
-    char magnitude_text[16];
-    special_fields_block.add_field("volume_raw", platform::uint_to_text(magnitude, magnitude_text, 10));
+    add_entry("volume", volume_text, span(volume_text, put_volume(volume_text, raw_volume)));
+    // The magnitude of the most negative value does not fit a signed 32-bit number; in 64 bits it does.
+    std::int64_t magnitude = raw_volume < 0 ? -static_cast<std::int64_t>(raw_volume) : raw_volume;
+    add_number("volume_raw", magnitude);
 }
 
 } // namespace
@@ -124,8 +169,12 @@ void special_fields::add_field(const char* name, const char* value)
 {
     if (name == nullptr || value == nullptr)
         return;
-    std::uint32_t name_bytes = static_cast<std::uint32_t>(std::strlen(name));
-    std::uint32_t value_bytes = static_cast<std::uint32_t>(std::strlen(value));
+    add_field(name, static_cast<std::uint32_t>(std::strlen(name)), value,
+              static_cast<std::uint32_t>(std::strlen(value)));
+}
+
+void special_fields::add_field(const char* name, std::uint32_t name_bytes, const char* value, std::uint32_t value_bytes)
+{
     // The new entry overwrites the list's closing zero; an empty block has none yet.
     std::uint32_t at = count_ > 0 ? entries_.size - 1 : 0;
     std::uint64_t end = static_cast<std::uint64_t>(at) + name_bytes + 1 + value_bytes + 2;
@@ -149,11 +198,12 @@ void special_fields::add_field(const char* name, const char* value)
     ++count_;
 }
 
-// The decimal text of "%i", made on the stack: a build adds several of these on every tick.
 void special_fields::add_int_field(const char* name, std::int32_t number)
 {
-    char digits[platform::number_text_room];
-    add_field(name, platform::int_to_text(number, digits, 10));
+    if (name == nullptr)
+        return;
+    char digits[24];
+    add_field(name, static_cast<std::uint32_t>(std::strlen(name)), digits, span(digits, put_decimal(digits, number)));
 }
 
 void special_fields::clear_fields()
@@ -209,6 +259,20 @@ char* put_text(char* p, const char* text)
 // At most "4294967295wk 6d 23:59:59": well inside the caller's 128 bytes.
 char* format_time_span(char* buffer, std::int64_t seconds)
 {
+    *put_time_span(buffer, seconds) = 0;
+    return buffer;
+}
+
+char* format_volume(char* out, std::int32_t raw)
+{
+    *put_volume(out, raw) = 0;
+    return out;
+}
+
+namespace {
+
+char* put_time_span(char* buffer, std::int64_t seconds)
+{
     std::int64_t s = seconds < 0 ? 0 : seconds;
     auto weeks = static_cast<std::uint32_t>(s / 604800);
     auto days = static_cast<std::uint32_t>((s / 86400) % 7);
@@ -229,12 +293,10 @@ char* format_time_span(char* buffer, std::int64_t seconds)
         p = put_unsigned(p, minutes, 1);
     }
     *p++ = ':';
-    p = put_unsigned(p, secs, 2);
-    *p = 0;
-    return buffer;
+    return put_unsigned(p, secs, 2);
 }
 
-char* format_volume(char* out, std::int32_t raw)
+char* put_volume(char* out, std::int32_t raw)
 {
     char* p = out;
     std::uint32_t m = static_cast<std::uint32_t>(raw);
@@ -255,8 +317,10 @@ char* format_volume(char* out, std::int32_t raw)
     *p++ = '.';
     *p++ = digit(10);
     *p++ = digit(1);
-    std::memcpy(p, " dB", 4);
-    return out;
+    std::memcpy(p, " dB", 3);
+    return p + 3;
 }
+
+} // namespace
 
 } // namespace scribbet

@@ -15,6 +15,8 @@ public:
 
     // Nothing is added when either text is null.
     void add_field(const char* name, const char* value);
+    // The same with both lengths known: exactly these bytes, none of them zero.
+    void add_field(const char* name, std::uint32_t name_bytes, const char* value, std::uint32_t value_bytes);
     void add_int_field(const char* name, std::int32_t number);
     void clear_fields();
     // Never null and never released storage: an empty block gives a static empty list.

@@ -202,6 +202,10 @@ TEST_F(build_special_fields, times_by_track_state)
         // Beyond the 64-bit range the seconds stop at the largest value (weeks then wrap at 32 bits).
         {"length past the 64-bit range", true, true, 1e300, 0, 14, "0", "9223372036854775807",
          "3150551671wk 3d 15:30:07", "9223372036854775807", "3150551671wk 3d 15:30:07"},
+        {"length below the 64-bit range", true, true, -1e300, 0, 14, "0", "-9223372036854775808", "0:00",
+         "-9223372036854775808", "0:00"},
+        {"just past 32 bits", true, true, 4294967296.0, 4294967295.0, 14, "4294967295", "4294967296",
+         "7101wk 3d 6:28:16", "1", "0:01"},
     };
     for (const timing_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +223,16 @@ TEST_F(build_special_fields, times_by_track_state)
         EXPECT_EQ(value_of(fields, "time_total"), c.total);
         EXPECT_EQ(value_of(fields, "time_remaining_seconds"), c.remaining_seconds);
         EXPECT_EQ(value_of(fields, "time_remaining"), c.remaining);
+    }
+}
+
+TEST_F(build_special_fields, raw_volume_magnitudes_at_the_ends_of_the_range)
+{
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {-2147483647 - 1, "2147483648"}, {2147483647, "2147483647"}, {-1, "1"}, {0, "0"}};
+    for (const auto& c : cases) {
+        host.player.raw_volume = c.first;
+        EXPECT_EQ(value_of(build(false, false), "volume_raw"), c.second) << c.first;
     }
 }
 
