@@ -24,11 +24,11 @@
 
 #include "alloc_count.h"
 #include "core/host_app.h"
-#include "tessaphon/guids.h"
-#include "titleformat/titleformat.h"
 #include "paired.h"
 #include "platform.h"
 #include "posix/posix_system.h"
+#include "tessaphon/guids.h"
+#include "titleformat/titleformat.h"
 
 namespace fs = std::filesystem;
 
