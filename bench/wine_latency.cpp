@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/host_app.h"
-#include "frame/guids.h"
+#include "tessaphon/guids.h"
 
 namespace fs = std::filesystem;
 
