@@ -378,6 +378,30 @@ void update_case(int e, const std::string& script, const std::string& label, std
     h.app->edit_tag(0, "title", "Blue in Green");
 }
 
+// The one-step replace: the same update, the new file made beside the old one and renamed over
+// it, against the same floor as the update in place.
+void replace_case()
+{
+    if (!wanted("replace in one step"))
+        return;
+    bench_host& h = host();
+    h.set("file_format", utf8);
+    h.set("format_string_new", h.default_script);
+    h.update();
+    file_image image = written_image(utf8);
+    const char* path = h.file.c_str();
+    paired_result r = run_paired(
+        {
+            {"replace", [&] { h.update(); }, [&] { h.set("replace_in_one_step", 1); },
+             [&] { h.set("replace_in_one_step", 0); }},
+            {"in place", [&] { h.update(); }, {}, {}},
+            {"floor", [&] { write_plain(path, image); }, {}, {}},
+        },
+        timing);
+    print_row("replace in one step, default script: update / floor", r, 0, {2});
+    print_row("  the same in place: update / floor", r, 1, {2});
+}
+
 // The host's formatter only copies a fixed text, so the component stands alone against the floor.
 void copying_case(int e, std::size_t bytes)
 {
@@ -493,6 +517,7 @@ void run_suite(const fs::path& folder, const char* what)
             update_case(e, "%title%", "%title% " + size_label(bytes), bytes);
     for (int e : {utf8, utf16, ansi})
         update_case(e, h.default_script, "default script", 0);
+    replace_case();
     for (int e : {utf8, utf16, ansi})
         for (std::size_t bytes : text_sizes)
             copying_case(e, bytes);
