@@ -120,7 +120,7 @@ void CALLBACK empty_timer(HWND, UINT, UINT_PTR, DWORD) {}
 int wmain(int argc, wchar_t** argv)
 {
     int events = 3000;
-    int ticks = 300;
+    int ticks = 150;
     fs::path folder = fs::temp_directory_path() / ("scribbet-latency-" + std::to_string(GetCurrentProcessId()));
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
@@ -149,7 +149,7 @@ int wmain(int argc, wchar_t** argv)
     app.set_component_setting("append_text", 0);
     app.set_component_setting("timer_setting", 1);
     app.set_component_setting("smart_timer", 1);
-    app.set_component_setting("write_timer", 10);
+    app.set_component_setting("write_timer", 100); // the shortest interval the page allows
     tessaphon_host::track song;
     song.path = "C:\\music\\evening\\01 - Blue in Green.flac";
     song.length_seconds = 1e7;
@@ -202,7 +202,7 @@ int wmain(int argc, wchar_t** argv)
     // The unchanged smart tick: the component's timer message as the loop dispatches it.
     std::string before = file_text(file);
     std::vector<double> tick_times, empty_times;
-    UINT_PTR empty = SetTimer(nullptr, 0, 10, empty_timer);
+    UINT_PTR empty = SetTimer(nullptr, 0, 100, empty_timer);
     double deadline = now_us() + 20e6;
     while (static_cast<int>(tick_times.size()) < ticks && now_us() < deadline) {
         MSG msg;
