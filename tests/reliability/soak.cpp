@@ -7,9 +7,9 @@
 // that the text changes faster than the timer writes). Printed: timer ticks, writes, the
 // process's memory and handle counts at the start, after the first phase and at the end, and per
 // phase what the reader saw: changed snapshots, and how many of them were empty, missing or
-// mixed. The exit code is 0 only when the reader never saw two encodings in one file or a torn
-// mark, saw no missing file in a phase that replaces the file in one step, the timer
-// ticked, the file was written, and handles and memory stayed flat from the first phase to the end.
+// mixed. The exit code is 0 only when the reader never saw a torn mark, saw no mixed file in a
+// phase that appends or replaces the file in one step, saw no missing file in a phase that replaces the file in one
+// step, the timer ticked, the file was written, and handles and memory stayed flat from the first phase to the end.
 #include <windows.h>
 
 #include <cstdint>
@@ -326,6 +326,7 @@ int wmain(int argc, wchar_t** argv)
     bool entries_match = true;
     bool replace_phases_clean = true;
     bool every_phase_seen = true;
+    bool unmixed = true;
     for (int p = 0; p < phase_count; ++p) {
         const phase& ph = phases[p];
         if (p > 0) {
@@ -391,6 +392,11 @@ int wmain(int argc, wchar_t** argv)
         // change in is one whose settings stopped the writes.
         std::uint64_t changes = figure(seen, "changes");
         every_phase_seen = every_phase_seen && changes != ~0ull && changes > 0;
+        // Written in place, a file can be truncated and written again while a read is under way,
+        // so that read holds bytes of two texts: counted, not a failure. An append never rewrites
+        // what a reader may be reading, and a replaced file is whole.
+        if (ph.append || ph.replace_in_one_step != 0)
+            unmixed = unmixed && figure(seen, "mixed") == 0;
         if (ph.replace_in_one_step != 0)
             replace_phases_clean = replace_phases_clean && figure(seen, "changes") != ~0ull &&
                                    figure(seen, "missing") == 0 && figure(seen, "mixed") == 0 &&
@@ -435,7 +441,7 @@ int wmain(int argc, wchar_t** argv)
     require(write_opens > 0, "nothing was written");
     require(entries_match, "an append phase has fewer or more entries than writes");
     require(figure(report, "reads") > 0 && figure(report, "reads") != ~0ull, "the reader read nothing");
-    require(figure(report, "mixed") == 0, "the reader saw two encodings in one file");
+    require(unmixed, "the reader saw a mixed file in a phase that appends or replaces in one step");
     require(figure(report, "torn_mark") == 0, "the reader saw a torn mark");
     require(every_phase_seen, "a phase went by without the reader seeing the file change");
     require(replace_phases_clean, "a phase replacing the file in one step let the reader find it missing or mixed");

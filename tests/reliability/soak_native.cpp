@@ -4,8 +4,8 @@
 // stopped text as it stands; the text changes on every write. The phases switch the write mode,
 // the encoding and the one-step replace. Printed per phase: writes, and what the reader saw:
 // changed snapshots, and how many of them were empty, missing or mixed. The exit code is 0 only
-// when the reader read in every phase, never saw two encodings in one file or a torn mark, and
-// saw no empty or missing file in a phase that replaces the file in one step.
+// when the reader read in every phase, never saw a torn mark, saw no mixed file in a phase that
+// appends or replaces the file in one step, and no empty or missing file in a phase that replaces.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -156,7 +156,13 @@ int main(int argc, char** argv)
         std::printf("%s", c.first_bad_lines().c_str());
         std::fflush(stdout);
         reading_phase = between_phases;
-        ok = ok && c.reads > 0 && c.mixed() == 0 && c.torn_marks() == 0 && host.messages.empty();
+        ok = ok && c.reads > 0 && c.torn_marks() == 0 && host.messages.empty();
+        // Written in place, a file can be truncated and written again while a read is under way,
+        // so that read holds bytes of two texts: counted, not a failure. An append never rewrites
+        // what a reader may be reading, and a replaced file is whole, so there it is one.
+        const bool in_place_overwrite = ph.append == 0 && ph.replace_in_one_step == 0;
+        if (!in_place_overwrite)
+            ok = ok && c.mixed() == 0;
         if (ph.replace_in_one_step != 0 && ph.append == 0)
             ok = ok && c.empty() == 0 && c.missing == 0;
     }
