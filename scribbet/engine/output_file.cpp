@@ -301,8 +301,11 @@ void put_contents(output_stream& out, std::int32_t configured)
 // (before Windows 10, and under Wine, any open handle does; on Windows 10 one that does not share
 // deletion). Readers let go within moments, and a widget that reads in a loop leaves the file
 // closed for short gaps between its reads, so the writer tries again at once, giving up its time
-// slice in between, for at most ten milliseconds before it writes in place instead.
+// slice in between, for at most ten milliseconds before it writes in place instead. The first
+// few tries are made whatever the clock says: a writer that the system kept waiting for its time
+// slice would otherwise give up before it had tried again at all.
 constexpr int held_retries = 200;
+constexpr int held_retries_unclocked = 3;
 constexpr std::uint64_t held_retry_us = 10000;
 
 // Numbers the new files of this process, so that no two calls ever pick the same name.
@@ -376,7 +379,7 @@ replace_outcome replace_in_one_step(output_names& path, std::int32_t configured)
     platform::replace_result result = replace(replacement, target);
     const std::uint64_t first_try = platform::monotonic_us();
     for (int retry = 0; result == platform::replace_result::held && retry < held_retries &&
-                        platform::monotonic_us() - first_try < held_retry_us;
+                        (retry < held_retries_unclocked || platform::monotonic_us() - first_try < held_retry_us);
          ++retry) {
         platform::sleep_ms(0);
         result = replace(replacement, target);
