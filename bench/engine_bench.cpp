@@ -27,6 +27,7 @@
 #include "paired.h"
 #include "platform.h"
 #include "posix/posix_system.h"
+#include "string_text.h"
 #include "tessaphon/guids.h"
 #include "titleformat/titleformat.h"
 
@@ -47,30 +48,7 @@ bool wanted(const std::string& name)
     return case_filter.empty() || name.find(case_filter) != std::string::npos;
 }
 
-// A host-side text for the formatter-alone runs; keeps its capacity between calls.
-class string_text final : public tessaphon::text_buffer {
-public:
-    const char* get_text() override { return text_.c_str(); }
-    void append(const char* text, std::uint32_t limit) override { text_.append(text, bounded(text, limit)); }
-    void set(const char* text, std::uint32_t limit) override { text_.assign(text, bounded(text, limit)); }
-    void truncate(std::uint32_t length) override
-    {
-        if (length < text_.size())
-            text_.resize(length);
-    }
-    std::uint32_t length() override { return static_cast<std::uint32_t>(text_.size()); }
-    const std::string& text() const { return text_; }
-
-private:
-    static std::size_t bounded(const char* text, std::uint32_t limit)
-    {
-        if (text == nullptr)
-            return 0;
-        const void* zero = std::memchr(text, 0, limit);
-        return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
-    }
-    std::string text_;
-};
+using bench::string_text;
 
 // The settings block arrives in pieces; this keeps them without touching the heap.
 class counting_writer final : public tessaphon::settings_writer {

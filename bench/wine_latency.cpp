@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "string_text.h"
 #include "tessaphon/guids.h"
 
 namespace fs = std::filesystem;
@@ -88,29 +89,7 @@ void write_plain(const fs::path& path, const std::string& bytes)
     std::fclose(f);
 }
 
-// A host-side text for the formatter-alone runs.
-class string_text final : public tessaphon::text_buffer {
-public:
-    const char* get_text() override { return text_.c_str(); }
-    void append(const char* text, std::uint32_t limit) override { text_.append(text, bounded(text, limit)); }
-    void set(const char* text, std::uint32_t limit) override { text_.assign(text, bounded(text, limit)); }
-    void truncate(std::uint32_t length) override
-    {
-        if (length < text_.size())
-            text_.resize(length);
-    }
-    std::uint32_t length() override { return static_cast<std::uint32_t>(text_.size()); }
-
-private:
-    static std::size_t bounded(const char* text, std::uint32_t limit)
-    {
-        if (text == nullptr)
-            return 0;
-        const void* zero = std::memchr(text, 0, limit);
-        return zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : limit;
-    }
-    std::string text_;
-};
+using bench::string_text;
 
 // A timer that does nothing: its dispatch is what any tick costs before the component's work.
 void CALLBACK empty_timer(HWND, UINT, UINT_PTR, DWORD) {}
