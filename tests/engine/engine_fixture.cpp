@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +52,15 @@ std::string utf8_path(const std::filesystem::path& path)
 {
     auto text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(utf8_path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void write_file(const std::filesystem::path& path, const bytes& data)

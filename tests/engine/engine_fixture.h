@@ -20,6 +20,8 @@ std::string hex(const bytes& data);
 
 // UTF-8 form of a path, as the component's settings hold it.
 std::string utf8_path(const std::filesystem::path& path);
+// The names in a folder (UTF-8), sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 using test_support::file_bytes;
 void write_file(const std::filesystem::path& path, const bytes& data);
 

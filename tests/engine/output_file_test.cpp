@@ -200,15 +200,6 @@ TEST_F(output_file, ansi_file_names_when_the_window_library_is_not_unicode)
     EXPECT_TRUE(host.console.lines.empty());
 }
 
-std::vector<std::string> names_in(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(utf8_path(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Error 1 naming the path as stored, nothing written anywhere in the folder, nothing recorded.
 class refused_name : public output_file {
 protected:

@@ -75,15 +75,6 @@ std::optional<std::uint64_t> identity(const fs::path& path)
 #endif
 }
 
-std::vector<std::string> names_in(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(utf8_path(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class replace_in_one_step : public engine_fixture {
 protected:
     void SetUp() override
