@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tessaphon/component_services.h"
-#include "tessaphon/entry.h"
+#include "tessaphon/entry_point.h"
 #include "tessaphon/guid.h"
 #include "tessaphon/host_services.h"
 #include "tessaphon/service_entry.h"

@@ -2,7 +2,7 @@
 // Loading a component library: LoadLibrary on Windows, dlopen elsewhere.
 #include <string>
 
-#include "tessaphon/entry.h"
+#include "tessaphon/entry_point.h"
 #include "tessaphon/window.h"
 
 namespace tessaphon_host {

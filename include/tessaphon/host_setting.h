@@ -4,7 +4,7 @@
 
 #include "tessaphon/guid.h"
 #include "tessaphon/service_object.h"
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 
 namespace tessaphon {
 

@@ -2,7 +2,7 @@
 // A track as the host knows it. Not a service: its own table and its own counting.
 #include <cstdint>
 
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 #include "tessaphon/track_info.h"
 
 namespace tessaphon {

@@ -4,7 +4,7 @@
 // is called on the thread that owns the window, which for the component is the host's main thread.
 #include <cstdint>
 
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 #include "tessaphon/window.h"
 
 #ifdef _WIN32

@@ -1,6 +1,6 @@
 #pragma once
 #include "frame/registry.h"
-#include "tessaphon/component_info.h"
+#include "tessaphon/component_info_service.h"
 
 namespace scribbet {
 

@@ -1,5 +1,5 @@
 // The component's one export.
-#include "tessaphon/entry.h"
+#include "tessaphon/entry_point.h"
 #include "frame/host_connection.h"
 
 #ifdef _WIN32

@@ -2,7 +2,7 @@
 // The component's zero-terminated, growable UTF-8 text, and the one-pointer owned copy.
 #include <cstdint>
 
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 #include "text/mem_block.h"
 
 namespace scribbet {

@@ -1,7 +1,7 @@
 #pragma once
 // The host menu command "Scribbet/Write text file now". Called by the host on its main thread.
 #include "frame/registry.h"
-#include "tessaphon/menu_command.h"
+#include "tessaphon/menu_command_service.h"
 
 namespace scribbet {
 

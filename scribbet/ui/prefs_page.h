@@ -1,6 +1,6 @@
 #pragma once
 #include "frame/registry.h"
-#include "tessaphon/prefs_page.h"
+#include "tessaphon/prefs_page_service.h"
 
 namespace scribbet {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "default_settings.h"
-#include "tessaphon/entry.h"
+#include "tessaphon/entry_point.h"
 #include "tessaphon/guids.h"
 #include "tessaphon/host_services.h"
 #include "tessaphon/service_entry.h"

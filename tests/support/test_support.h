@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 
 #ifdef _WIN32
 #include <windows.h>

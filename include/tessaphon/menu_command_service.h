@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "tessaphon/service_object.h"
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 
 namespace tessaphon {
 

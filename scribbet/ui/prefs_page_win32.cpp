@@ -2,11 +2,7 @@
 // no apply step); the buttons act at once. The page's own writes ignore the main switch.
 #include "ui/prefs_page.h"
 
-#include "ui/component_dialog.h"
-#include "ui/help_window.h"
-#include "ui/resource.h"
-
-#ifdef _WIN32
+#include <windows.h>
 
 #include <commctrl.h>
 
@@ -19,6 +15,9 @@
 #include "settings/component_settings.h"
 #include "tessaphon/utf8api.h"
 #include "text/text_buffer.h"
+#include "ui/component_dialog.h"
+#include "ui/help_window.h"
+#include "ui/resource.h"
 
 namespace scribbet {
 
@@ -420,19 +419,3 @@ void destroy_open_page()
 }
 
 } // namespace scribbet
-
-#else
-
-namespace scribbet {
-
-// No windows here: the host is told the page could not be made.
-tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexcept
-{
-    return create_component_dialog(IDD_PREFS_PAGE, parent, nullptr, 0);
-}
-
-void destroy_open_page() {}
-
-} // namespace scribbet
-
-#endif

@@ -1,7 +1,7 @@
 #pragma once
 // The component's name, version and about text for the host's component list.
 #include "tessaphon/service_object.h"
-#include "tessaphon/text_buffer.h"
+#include "tessaphon/text_buffer_table.h"
 
 namespace tessaphon {
 

@@ -5,21 +5,10 @@
 
 namespace scribbet {
 
-#ifdef _WIN32
-
 tessaphon::window create_component_dialog(std::uint32_t template_id, tessaphon::window parent, dialog_proc proc,
                                           dialog_param param)
 {
     return uCreateDialog(module_instance(), template_id, parent, proc, param);
 }
-
-#else
-
-tessaphon::window create_component_dialog(std::uint32_t, tessaphon::window, dialog_proc, dialog_param)
-{
-    return nullptr;
-}
-
-#endif
 
 } // namespace scribbet

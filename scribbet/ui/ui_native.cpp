@@ -1,0 +1,26 @@
+// Where there are no windows: the host is told that no page could be made, and there is never a
+// window to show or to destroy.
+#include "ui/component_dialog.h"
+#include "ui/help_window.h"
+#include "ui/prefs_page.h"
+#include "ui/resource.h"
+
+namespace scribbet {
+
+tessaphon::window create_component_dialog(std::uint32_t, tessaphon::window, dialog_proc, dialog_param)
+{
+    return nullptr;
+}
+
+tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexcept
+{
+    return create_component_dialog(IDD_PREFS_PAGE, parent, nullptr, 0);
+}
+
+void destroy_open_page() {}
+
+void show_help_window() {}
+
+void destroy_help_window() {}
+
+} // namespace scribbet
