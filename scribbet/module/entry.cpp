@@ -1,6 +1,6 @@
 // The component's one export.
-#include "tessaphon/entry_point.h"
 #include "frame/host_connection.h"
+#include "tessaphon/entry_point.h"
 
 #ifdef _WIN32
 #define COMPONENT_EXPORT __declspec(dllexport)
