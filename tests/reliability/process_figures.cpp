@@ -4,8 +4,8 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
-#include <winternl.h>
 
+#include <cstdint>
 #include <vector>
 #else
 #include <dirent.h>
@@ -44,36 +44,31 @@ void walk_heaps(process_figures& f)
     }
 }
 
-// The system's handle table, counted for this process. GetProcessHandleCount is the plain way,
-// but Wine answers it with 0.
+// This process's own handles. GetProcessHandleCount is the plain way, but Wine answers it with 0.
+// The system-wide handle list is no way out: Wine 8's server walks every process's table to
+// answer it and crashes on a process that is just starting, taking every Wine program of the
+// prefix down with it. So the values are tried one by one: handles are multiples of 4 handed out
+// lowest first, and a long run of values that are not handles means none lie beyond.
 std::uint32_t count_handles()
 {
     DWORD plain = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &plain) && plain > 0)
         return plain;
-    using query_fn = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-    auto query = reinterpret_cast<query_fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr)
-        return 0;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        LONG status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == 0) {
-            const auto* info = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
-            DWORD self = GetCurrentProcessId();
-            std::uint32_t count = 0;
-            for (ULONG i = 0; i < info->Count; ++i)
-                if (info->Handle[i].OwnerPid == self)
-                    ++count;
-            return count;
+    constexpr std::uintptr_t step = 4;
+    constexpr std::uintptr_t last_value = std::uintptr_t(1) << 24;
+    constexpr unsigned long long enough_misses = 4096;
+    std::uint32_t count = 0;
+    unsigned long long misses = 0;
+    for (std::uintptr_t value = step; value < last_value && misses < enough_misses; value += step) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            misses = 0;
+        } else {
+            ++misses;
         }
-        if (status != static_cast<LONG>(0xC0000004)) // anything but "buffer too small"
-            return 0;
-        buffer.resize(needed > buffer.size() ? needed + 4096 : buffer.size() * 2);
     }
-    return 0;
+    return count;
 }
 
 } // namespace
