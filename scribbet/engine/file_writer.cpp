@@ -1,0 +1,97 @@
+#include "engine/file_writer.h"
+
+#include "engine/append_sniff.h"
+#include "engine/output_stream.h"
+#include "engine/path_forms.h"
+#include "engine/replace_in_one_step.h"
+#include "platform.h"
+
+namespace scribbet {
+
+namespace {
+
+write_outcome written()
+{
+    write_outcome outcome;
+    outcome.written = true;
+    return outcome;
+}
+
+write_outcome open_failed()
+{
+    write_outcome outcome;
+    outcome.open_failed = true;
+    return outcome;
+}
+
+write_outcome overwrite(output_names& path, const write_request& request)
+{
+    if (request.replace_in_one_step) {
+        switch (replace_in_one_step(path, request.text, request.text_length, request.file_format)) {
+        case replace_outcome::replaced:
+            return written();
+        case replace_outcome::failed:
+            return open_failed();
+        case replace_outcome::write_in_place:
+            break;
+        }
+    }
+    std::FILE* file = open_output(path, "wb");
+    if (file == nullptr)
+        return open_failed();
+    output_stream out(file);
+    out.put_contents(request.text, request.text_length, request.file_format);
+    if (!out.close())
+        return open_failed();
+    return written();
+}
+
+// A write that failed part-way leaves a fragment behind, and the retry would append the whole text
+// after it: the file goes back to its length before the write where the system allows it.
+void cut_back(output_names& path, std::int64_t length)
+{
+    if (length < 0)
+        return;
+    std::FILE* file = open_output(path, "r+b");
+    if (file == nullptr)
+        return;
+    platform::file_truncate(file, length);
+    platform::file_close(file);
+}
+
+write_outcome append_to(output_names& path, const write_request& request)
+{
+    continuation how = sniff(path, request.file_format);
+    std::FILE* file = open_output(path, "ab");
+    if (file == nullptr)
+        return open_failed();
+    std::int64_t length_before = platform::file_length(file);
+    output_stream out(file);
+    if (known_encoding(how.encoding)) {
+        // ANSI has no mark, so a new ANSI file starts with the text itself.
+        if (how.new_file)
+            out.put_mark(how.encoding);
+        else if (!how.no_separator)
+            out.put_text(request.app_sep, how.encoding);
+        out.put_text(request.text, request.text_length, how.encoding);
+    }
+    if (!out.close()) {
+        cut_back(path, length_before);
+        return open_failed();
+    }
+    write_outcome outcome = written();
+    outcome.encoding_differs = how.encoding != request.file_format;
+    return outcome;
+}
+
+} // namespace
+
+write_outcome write_text_file(const write_request& request)
+{
+    if (refused_path(request.path))
+        return open_failed();
+    output_names path(request.path, request.path_length);
+    return request.append ? append_to(path, request) : overwrite(path, request);
+}
+
+} // namespace scribbet

@@ -1,0 +1,49 @@
+#pragma once
+// One open output file: its encodings and marks, and the bytes that go into it.
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/path_forms.h"
+
+namespace scribbet {
+
+// Values of file_format; anything else writes no bytes at all.
+namespace encodings {
+constexpr std::int32_t ansi = 0;
+constexpr std::int32_t utf8 = 1;
+constexpr std::int32_t utf16le = 2;
+} // namespace encodings
+
+bool known_encoding(std::int32_t e);
+
+// Opens the output file in `mode` ("rb", "wb", "ab", "r+b"), shared with its readers; null when
+// it cannot be opened or its name has no form the system takes.
+std::FILE* open_output(output_names& path, const char* mode);
+
+// Remembers whether every byte and the close went through, so that a failed write is never
+// recorded as a written text.
+class output_stream {
+public:
+    explicit output_stream(std::FILE* file) : file_(file) {}
+    output_stream(const output_stream&) = delete;
+    output_stream& operator=(const output_stream&) = delete;
+
+    void put(const void* bytes, std::size_t count);
+    void put_mark(std::int32_t e);
+    // A UTF-8 text of `length` bytes, none of them zero, in the file's encoding, without a
+    // terminator.
+    void put_text(const char* text, std::uint32_t length, std::int32_t e);
+    void put_text(const char* text, std::int32_t e);
+    // The whole of an overwritten file: the mark and the text in encoding `e`, or nothing for an
+    // encoding that does not exist.
+    void put_contents(const char* text, std::uint32_t length, std::int32_t e);
+
+    // Closes the file; true when nothing was lost on the way.
+    bool close();
+
+private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+} // namespace scribbet
