@@ -1,7 +1,7 @@
 // The host options: plain records, the same on every system.
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
-#include "utf8api_stubs.h"
+#include "utf8api/utf8api_stubs.h"
 
 namespace utf8api_internal {
 

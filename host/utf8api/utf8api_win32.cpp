@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "utf8api_options.h"
-#include "utf8api_stubs.h"
+#include "utf8api/utf8api_options.h"
+#include "utf8api/utf8api_stubs.h"
 
 using namespace utf8api_internal;
 

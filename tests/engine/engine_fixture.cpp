@@ -15,7 +15,7 @@
 #include "frame/host_lookup.h"
 #include "settings/component_settings.h"
 #include "settings/settings_blob.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 #ifdef _WIN32
 #include <windows.h>

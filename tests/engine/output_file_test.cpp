@@ -10,7 +10,7 @@
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
 #include "settings/component_settings.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 #ifdef _WIN32
 #include <windows.h>

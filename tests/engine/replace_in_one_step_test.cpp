@@ -13,7 +13,7 @@
 #include "engine/output_file.h"
 #include "engine_fixture.h"
 #include "settings/component_settings.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 #ifdef _WIN32
 #include <windows.h>

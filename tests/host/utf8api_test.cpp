@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "test_support.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 namespace {
 

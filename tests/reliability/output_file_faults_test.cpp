@@ -21,7 +21,7 @@
 #include "engine/update_cycle.h"
 #include "settings/component_settings.h"
 #include "test_support.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 #ifdef _WIN32
 #include <windows.h>

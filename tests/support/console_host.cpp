@@ -8,7 +8,7 @@
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
 #include "settings/settings_blob.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 extern "C" tessaphon::host_link* tessaphon_get_interface(tessaphon::host_callback* callback,
                                                          tessaphon::instance module);

@@ -12,7 +12,7 @@
 #include "gui/host_gui.h"
 #include "ui/resource.h"
 #include "ui_fixture.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 namespace {
 

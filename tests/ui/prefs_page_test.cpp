@@ -10,7 +10,7 @@
 #include "default_settings.h"
 #include "ui/resource.h"
 #include "ui_fixture.h"
-#include "utf8api_options.h"
+#include "utf8api/utf8api_options.h"
 
 namespace {
 
