@@ -1,17 +1,23 @@
 // tessaphon: the test host as a program.
-//   tessaphon [--component PATH] [--profile DIR] [--debug-refs] [--session FILE] [--show-file]
-//             [--output-dir DIR] [--help] [--version]
-// Loads the component (scribbet.dll / scribbet.so beside the program by default), starts it, runs
-// the session or (without one, on Windows) the message loop until the main window closes, shuts
-// down and unloads. Natively there are no windows, so without a session there is nothing to do.
+//   tessaphon [--component PATH] [--profile DIR | --no-profile] [--debug-refs] [--session FILE]
+//             [--show-file] [--output-dir DIR] [--help] [--version]
+// Loads the component (by default the first library in the `components` folder beside the
+// program, else scribbet.dll / scribbet.so beside it), starts it, runs the session or (without
+// one, on Windows) the message loop until the main window closes, shuts down and unloads.
+// Natively there are no windows, so without a session there is nothing to do.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/host_app.h"
+#include "core/host_paths.h"
+#include "core/nearest_word.h"
 #include "session/session.h"
 
 #ifdef _WIN32
@@ -20,19 +26,31 @@
 #include "core/main_window_win32.h"
 #include "core/win32_text.h"
 #include "gui/host_gui.h"
-#else
-#include <unistd.h>
 #endif
 
 namespace {
+
+using namespace tessaphon_host;
 
 struct arguments {
     std::string component;
     std::string profile;
     std::string session;
     std::string output_dir;
+    bool no_profile = false;
     bool debug_refs = false;
     bool show_file = false;
+};
+
+// Every option, and whether it takes a value, for the check of names before parsing.
+struct option_name {
+    std::string_view name;
+    bool takes_value;
+};
+constexpr option_name option_names[] = {
+    {"--component", true},   {"--profile", true}, {"--no-profile", false},
+    {"--debug-refs", false}, {"--session", true}, {"--show-file", false},
+    {"--output-dir", true},  {"--help", false},   {"--version", false},
 };
 
 void describe(CLI::App& cli, arguments& a)
@@ -41,10 +59,17 @@ void describe(CLI::App& cli, arguments& a)
     // always had them.
     cli.allow_windows_style_options(false);
     cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    cli.add_option("--component", a.component, "the component to load (default: scribbet beside the program)")
+    cli.add_option("--component", a.component,
+                   "the component to load (default: the first library in the components folder beside the "
+                   "program, else scribbet beside the program)")
         ->type_name("PATH");
-    cli.add_option("--profile", a.profile, "folder of the settings files, one per component (default: none kept)")
+    std::string where;
+    std::string kept = default_profile_folder(&where);
+    cli.add_option("--profile", a.profile,
+                   "folder of the settings files, one per component (default: " + (kept.empty() ? where : kept) +
+                       "; with --session: none kept)")
         ->type_name("DIR");
+    cli.add_flag("--no-profile", a.no_profile, "keep no settings: nothing is read or written");
     cli.add_flag("--debug-refs", a.debug_refs,
                  "report every reference across the boundary that was leaked or released too often");
     cli.add_option("--session", a.session, "play a listening session file (see host/session/README.md)")
@@ -56,10 +81,43 @@ void describe(CLI::App& cli, arguments& a)
     cli.set_version_flag("--version", std::string("tessaphon ") + TESSAPHON_VERSION, "print the version and exit");
 }
 
+// A mistyped option gets its name and the option meant, not the parser's list of leftovers.
+bool option_names_known(const std::vector<std::string>& args)
+{
+    std::vector<std::string_view> bare;
+    for (const option_name& o : option_names)
+        bare.push_back(o.name.substr(2));
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--")
+            return true;
+        if (arg.size() < 3 || arg.substr(0, 2) != "--")
+            continue;
+        std::string_view name = arg.substr(0, arg.find('='));
+        const option_name* known = nullptr;
+        for (const option_name& o : option_names)
+            if (o.name == name)
+                known = &o;
+        if (known != nullptr) {
+            if (known->takes_value && name.size() == arg.size())
+                ++i; // its value, whatever it looks like
+            continue;
+        }
+        std::string meant = nearest_word(name.substr(2), bare);
+        std::fprintf(stderr, "tessaphon: unknown option %.*s%s; tessaphon --help lists the options\n",
+                     static_cast<int>(name.size()), name.data(),
+                     meant.empty() ? "" : (" (did you mean --" + meant + "?)").c_str());
+        return false;
+    }
+    return true;
+}
+
 // Empty when the program goes on; otherwise its exit status (0 after --help or --version, 2 for a
 // mistake).
 std::optional<int> parse(CLI::App& cli, const std::vector<std::string>& args)
 {
+    if (!option_names_known(args))
+        return 2;
     std::vector<const char*> argv{"tessaphon"};
     for (const std::string& a : args)
         argv.push_back(a.c_str());
@@ -74,26 +132,87 @@ std::optional<int> parse(CLI::App& cli, const std::vector<std::string>& args)
     return std::nullopt;
 }
 
-std::string program_folder()
+// Options that mean something only together with others, and the profile to keep. Empty when the
+// program goes on; otherwise its exit status.
+std::optional<int> check_combinations(const arguments& a)
 {
-#ifdef _WIN32
-    wchar_t buffer[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]));
-    std::string path = tessaphon_host::narrow(std::wstring(buffer, n));
-#else
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string path(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-#endif
-    std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+    auto refuse = [](const char* why) {
+        std::fprintf(stderr, "tessaphon: %s; tessaphon --help lists the options\n", why);
+        return 2;
+    };
+    if (a.session.empty() && a.show_file)
+        return refuse("--show-file prints the output file of a session: it needs --session FILE");
+    if (a.session.empty() && !a.output_dir.empty())
+        return refuse("--output-dir is where a session writes: it needs --session FILE");
+    if (a.no_profile && !a.profile.empty())
+        return refuse("--profile DIR and --no-profile ask for opposite things: give one of them");
+    return std::nullopt;
 }
 
-#ifdef _WIN32
-constexpr const char* component_file = "scribbet.dll";
-#else
-constexpr const char* component_file = "scribbet.so";
-#endif
+// The component named, else the first in the components folder, else scribbet beside the program.
+// Empty, with a message printed, when there is none.
+std::string pick_component(const arguments& a)
+{
+    if (!a.component.empty())
+        return a.component;
+    const std::string folder = program_folder();
+    const std::string components = folder + "/components";
+    std::vector<std::string> found = components_in(components);
+    if (!found.empty()) {
+        for (std::size_t i = 1; i < found.size(); ++i)
+            std::fprintf(stderr,
+                         "tessaphon: %s not loaded: this host loads one component at a time (choose it with "
+                         "--component PATH)\n",
+                         found[i].c_str());
+        return found.front();
+    }
+    std::string beside = folder + "/scribbet" + component_suffix();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::u8path(beside), ec))
+        return beside;
+    std::fprintf(stderr,
+                 "tessaphon: no component to load: %s holds no *%s file and there is no %s; copy the component "
+                 "into the components folder or name it with --component PATH\n",
+                 components.c_str(), component_suffix(), beside.c_str());
+    return {};
+}
+
+// The folder the settings are kept in, "" for none; false (with a message printed) when the
+// folder asked for cannot be used.
+bool pick_profile(const arguments& a, std::string& profile)
+{
+    profile.clear();
+    if (a.no_profile)
+        return true;
+    // A session sets what it needs itself; it never reads or changes the user's settings.
+    if (a.profile.empty() && !a.session.empty())
+        return true;
+    bool chosen = !a.profile.empty();
+    std::string dir = a.profile;
+    if (!chosen) {
+        std::string why;
+        dir = default_profile_folder(&why);
+        if (dir.empty()) {
+            std::fprintf(stderr, "tessaphon: settings will not be kept: %s (choose a folder with --profile DIR)\n",
+                         why.c_str());
+            return true;
+        }
+    }
+    bool made = false;
+    std::string error;
+    // The default place may need its parents (a fresh ~/.config); a chosen folder may not.
+    if (!prepare_profile_folder(dir, !chosen, &made, error)) {
+        std::fprintf(stderr, "tessaphon: %s\n", error.c_str());
+        if (chosen)
+            return false;
+        std::fprintf(stderr, "tessaphon: settings will not be kept\n");
+        return true;
+    }
+    if (made)
+        std::printf("tessaphon: made the profile folder %s; settings are kept there\n", dir.c_str());
+    profile = dir;
+    return true;
+}
 
 int run(const std::vector<std::string>& args)
 {
@@ -107,17 +226,25 @@ int run(const std::vector<std::string>& args)
     describe(cli, a);
     if (std::optional<int> status = parse(cli, args))
         return *status;
+    if (std::optional<int> status = check_combinations(a))
+        return *status;
 #ifndef _WIN32
     if (a.session.empty()) {
-        std::fprintf(stderr, "%s", cli.help().c_str());
+        std::fprintf(stderr,
+                     "tessaphon: this build has no windows, so there is nothing to do without --session FILE\n%s",
+                     cli.help().c_str());
         return 2;
     }
 #endif
-    if (a.component.empty())
-        a.component = program_folder() + "/" + component_file;
+    std::string profile;
+    if (!pick_profile(a, profile))
+        return 2;
+    std::string component = pick_component(a);
+    if (component.empty())
+        return 1;
 
     tessaphon_host::host_options options;
-    options.profile_dir = a.profile;
+    options.profile_dir = profile;
     options.debug_refs = a.debug_refs;
 #ifdef _WIN32
     // A session runs on its own clock and needs no window; the interactive host does.
@@ -125,7 +252,7 @@ int run(const std::vector<std::string>& args)
 #endif
     tessaphon_host::host_app app(options);
     std::string error;
-    if (!app.load(a.component, &error)) {
+    if (!app.load(component, &error)) {
         std::fprintf(stderr, "tessaphon: %s\n", error.c_str());
         return 1;
     }

@@ -13,8 +13,8 @@ namespace tessaphon_host {
 
 namespace {
 
-// What %_tessaphon_version% shows.
-constexpr const char* host_version = "0.9 (test host)";
+// What %_tessaphon_version% shows: the version `tessaphon --version` prints.
+constexpr const char* host_version = TESSAPHON_VERSION " (test host)";
 
 char lower_ascii(char c)
 {

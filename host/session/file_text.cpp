@@ -1,8 +1,10 @@
 #include "session/file_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "titleformat/utf8.h"
 
@@ -114,14 +116,21 @@ std::FILE* open_for_reading(const std::string& path)
 
 } // namespace
 
-bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger)
+bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger, std::string* why)
 {
     bytes.clear();
     if (larger)
         *larger = false;
+    auto reason = [why](const char* fallback) {
+        if (why != nullptr)
+            *why = errno != 0 ? std::strerror(errno) : fallback;
+    };
+    errno = 0;
     std::FILE* f = open_for_reading(path);
-    if (!f)
+    if (!f) {
+        reason("the name does not convert");
         return false;
+    }
     char chunk[4096];
     std::size_t got = 0;
     while (bytes.size() < limit && (got = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes.size()), f)) > 0)
@@ -129,6 +138,8 @@ bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t li
     // One byte more tells whether the file goes on past the limit.
     bool more = bytes.size() == limit && std::fread(chunk, 1, 1, f) == 1;
     bool ok = !std::ferror(f);
+    if (!ok)
+        reason("a read failed");
     std::fclose(f);
     if (larger)
         *larger = more;

@@ -8,8 +8,10 @@ namespace tessaphon_host::session {
 
 // The file's first `limit` bytes, the whole file when it is no longer; false when it cannot be
 // opened (missing, or no access). `larger` (when given) tells whether the file held more than was
-// read: a device such as /dev/zero never ends. `path` is UTF-8.
-bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger = nullptr);
+// read: a device such as /dev/zero never ends; `why` (when given) the system's reason for a
+// failure. `path` is UTF-8.
+bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger = nullptr,
+                     std::string* why = nullptr);
 
 struct decoded_text {
     std::string text;          // UTF-8, without the byte-order mark

@@ -135,8 +135,9 @@ public:
     {
         std::string text;
         bool larger = false;
-        if (!session::read_file_bytes(path_, text, read_limit, &larger)) {
-            err_ << path_ << ": cannot read the session file\n";
+        std::string why;
+        if (!session::read_file_bytes(path_, text, read_limit, &larger, &why)) {
+            err_ << path_ << ": cannot read the session file: " << why << "\n";
             return session_invalid;
         }
         if (larger) {

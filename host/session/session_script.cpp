@@ -8,17 +8,13 @@
 #include <limits>
 
 #include "core/host_app.h"
+#include "core/nearest_word.h"
 
 namespace tessaphon_host::session {
 namespace {
 
-struct known_setting {
-    std::string_view key;
-    bool is_text;
-};
-
 // The keys the component stores; a typo here would otherwise be saved and silently ignored.
-constexpr known_setting known_settings[] = {
+constexpr known_setting setting_list[] = {
     {"write_txt", false},
     {"write_onstop", false},
     {"write_onstoptrack", false},
@@ -50,14 +46,7 @@ constexpr known_setting known_settings[] = {
 
 // Stored values the component does not keep as written: its preferences page repairs them when it
 // opens. A session may want one on purpose, so they are warned about, not refused.
-struct value_range {
-    std::string_view key;
-    std::int32_t low;
-    std::int32_t high;
-    std::string_view consequence;
-};
-
-constexpr value_range repaired_ranges[] = {
+constexpr value_range range_list[] = {
     {"file_format", 0, 2,
      "is not an encoding (0 ANSI, 1 UTF-8, 2 UTF-16LE): the component writes no text with it, and its "
      "preferences page sets it back to 0"},
@@ -91,6 +80,13 @@ struct line_error {
 std::string quote(std::string_view text)
 {
     return "'" + std::string(text) + "'";
+}
+
+// " (did you mean 'play'?)" when one of `names` is near `word`, else nothing.
+std::string suggestion(std::string_view word, const std::vector<std::string_view>& names)
+{
+    std::string meant = nearest_word(word, names);
+    return meant.empty() ? std::string() : " (did you mean " + quote(meant) + "?)";
 }
 
 char escaped(char c)
@@ -448,8 +444,12 @@ private:
         setting_line s;
         s.line = line_;
         s.key = in.text("a setting name and a value");
-        if (!is_known_setting(s.key, &s.is_text))
-            throw line_error{"unknown setting " + quote(s.key)};
+        if (!is_known_setting(s.key, &s.is_text)) {
+            std::vector<std::string_view> keys;
+            for (const known_setting& k : setting_list)
+                keys.push_back(k.key);
+            throw line_error{"unknown setting " + quote(s.key) + suggestion(s.key, keys)};
+        }
         if (s.is_text)
             s.text = in.text("a value");
         else
@@ -462,7 +462,7 @@ private:
 
     void check_range(const setting_line& s)
     {
-        for (const value_range& r : repaired_ranges)
+        for (const value_range& r : range_list)
             if (r.key == s.key && (s.number < r.low || s.number > r.high))
                 warnings_.push_back(
                     {s.line, s.key + " " + std::to_string(s.number) + " " + std::string(r.consequence)});
@@ -674,14 +674,17 @@ void parser::dispatch(line_reader& in)
             return;
         }
     }
-    throw line_error{"unknown step " + quote(in.keyword())};
+    std::vector<std::string_view> keywords;
+    for (const step_rule& rule : rules)
+        keywords.push_back(rule.keyword);
+    throw line_error{"unknown step " + quote(in.keyword()) + suggestion(in.keyword(), keywords)};
 }
 
 } // namespace
 
 bool is_known_setting(std::string_view key, bool* is_text)
 {
-    for (const known_setting& s : known_settings) {
+    for (const known_setting& s : setting_list) {
         if (s.key == key) {
             if (is_text)
                 *is_text = s.is_text;
@@ -691,9 +694,29 @@ bool is_known_setting(std::string_view key, bool* is_text)
     return false;
 }
 
+std::vector<known_setting> known_settings()
+{
+    return {std::begin(setting_list), std::end(setting_list)};
+}
+
+std::vector<value_range> repaired_ranges()
+{
+    return {std::begin(range_list), std::end(range_list)};
+}
+
 parse_result parse_script(std::string_view text, std::string_view label)
 {
     parse_result result;
+    // A file saved as UTF-16 would otherwise read as words of letters and zero bytes.
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
+        text.find('\0') != std::string_view::npos) {
+        bool marked = text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
+        result.error = std::string(label) + ":1: " +
+                       (marked ? "the file is in UTF-16 (it begins with a UTF-16 byte order mark)"
+                               : "the file holds zero bytes, so it is not UTF-8 text (UTF-16 without a mark?)") +
+                       ": a session file is read as UTF-8; save it as UTF-8";
+        return result;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     parser p;

@@ -86,4 +86,21 @@ parse_result parse_script(std::string_view text, std::string_view label);
 // The component's stored settings: whether `key` exists, and whether it holds text.
 bool is_known_setting(std::string_view key, bool* is_text);
 
+// The host's copy of the component's settings, for the test that holds it to the component.
+struct known_setting {
+    std::string_view key;
+    bool is_text;
+};
+std::vector<known_setting> known_settings();
+
+// Stored values the component does not keep as written (its preferences page repairs them), with
+// what happens to one outside them.
+struct value_range {
+    std::string_view key;
+    std::int32_t low;
+    std::int32_t high;
+    std::string_view consequence;
+};
+std::vector<value_range> repaired_ranges();
+
 } // namespace tessaphon_host::session

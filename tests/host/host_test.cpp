@@ -611,8 +611,8 @@ TEST_F(track_fields, scripts_see_tags_generic_fields_and_extra_fields)
     };
     for (const field_case& c : cases)
         EXPECT_EQ(format(h, c.script, extra), c.expected) << c.script;
-    EXPECT_NE(format(h, "%_tessaphon_version%"), "");
-    EXPECT_NE(format(h, "%_tessaphon_version%"), "?");
+    // The version the program's --version prints, marked as the test host's.
+    EXPECT_EQ(format(h, "%_tessaphon_version%"), TESSAPHON_VERSION " (test host)");
     h->release();
     formatter->release();
     EXPECT_TRUE(app.references().clean()) << app.references().text();

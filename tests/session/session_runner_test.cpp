@@ -160,7 +160,7 @@ TEST_F(session_runner, a_mistake_stops_everything_before_start)
 {
     int result = run(plain_setup + "start\nplay 1\nwait 100\nplya 2\n");
     EXPECT_EQ(result, session_invalid);
-    EXPECT_EQ(err_.str(), path_ + ":16: unknown step 'plya'\n");
+    EXPECT_EQ(err_.str(), path_ + ":16: unknown step 'plya' (did you mean 'play'?)\n");
     EXPECT_FALSE(app_->started());
     EXPECT_TRUE(app_->call_trace().size() > 0);
     EXPECT_FALSE(fs::exists(folder_ / "out.txt"));
@@ -169,7 +169,8 @@ TEST_F(session_runner, a_mistake_stops_everything_before_start)
     session_options options;
     options.err = &err_;
     EXPECT_EQ(run_session(*app_, (folder_ / "missing.session").string(), options), session_invalid);
-    EXPECT_EQ(err_.str(), (folder_ / "missing.session").string() + ": cannot read the session file\n");
+    EXPECT_EQ(err_.str(),
+              (folder_ / "missing.session").string() + ": cannot read the session file: No such file or directory\n");
 }
 
 TEST_F(session_runner, warnings_and_every_mistake_go_to_the_error_stream)
@@ -187,7 +188,7 @@ TEST_F(session_runner, warnings_and_every_mistake_go_to_the_error_stream)
 
     err_.str("");
     EXPECT_EQ(run(plain_setup + "paly 1\nwait x\n"), session_invalid);
-    EXPECT_EQ(err_.str(), path_ + ":13: unknown step 'paly'\n" + path_ +
+    EXPECT_EQ(err_.str(), path_ + ":13: unknown step 'paly' (did you mean 'play'?)\n" + path_ +
                               ":14: 'wait' needs milliseconds as a whole number, got 'x'\n");
 }
 

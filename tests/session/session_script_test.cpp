@@ -147,8 +147,8 @@ TEST(session_script, errors_name_the_line)
         std::string error;
     };
     const bad cases[] = {
-        {with_tracks("paly\n"), "t.session:4: unknown step 'paly'"},
-        {"set plugin_onn 1\n", "t.session:1: unknown setting 'plugin_onn'"},
+        {with_tracks("paly\n"), "t.session:4: unknown step 'paly' (did you mean 'play'?)"},
+        {"set plugin_onn 1\n", "t.session:1: unknown setting 'plugin_onn' (did you mean 'plugin_on'?)"},
         {"set plugin_on yes\n", "t.session:1: 'set' needs a value as a whole number, got 'yes'"},
         {"set plugin_on \"1\"\n", "t.session:1: 'set' needs a value as a whole number, got '1'"},
         {"set write_timer 99999999999\n",
@@ -160,6 +160,11 @@ TEST(session_script, errors_name_the_line)
         {"set file_name \"a\\\n  \\q\"\n", "t.session:2: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the "
                                            "end of a line)"},
         {"set file_name \"a\\\n b\"\nbogus\n", "t.session:3: unknown step 'bogus'"},
+        {std::string("\xFF\xFEs\0e\0t\0", 8),
+         "t.session:1: the file is in UTF-16 (it begins with a UTF-16 byte order mark): a session file is read as "
+         "UTF-8; save it as UTF-8"},
+        {std::string("s\0e\0t\0", 6), "t.session:1: the file holds zero bytes, so it is not UTF-8 text (UTF-16 "
+                                      "without a mark?): a session file is read as UTF-8; save it as UTF-8"},
         {"set file_name \"a\\qb\"\n",
          "t.session:1: unknown escape '\\q' (use \\r \\n \\t \\\" \\\\, or \\ at the end of a line)"},
         {"set file_name \"a\"b\n", "t.session:1: missing space after quoted text"},

@@ -1,0 +1,55 @@
+// The host keeps its own list of the component's settings (to check a session's `set` lines): it
+// must name every setting the component registers, with the same kind, and the bounds the host
+// warns about must be the component's. A setting added on one side only fails here.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/update_cycle.h"
+#include "session/session_script.h"
+#include "settings/setting.h"
+
+namespace {
+
+// Every setting of the component's registry: key -> holds text.
+std::map<std::string, bool> component_settings()
+{
+    std::map<std::string, bool> out;
+    for (scribbet::setting* s = scribbet::settings_registry(); s != nullptr; s = s->next()) {
+        bool is_text = dynamic_cast<scribbet::setting_text*>(s) != nullptr;
+        EXPECT_TRUE(is_text || dynamic_cast<scribbet::setting_int*>(s) != nullptr) << s->key() << ": unknown kind";
+        EXPECT_TRUE(out.emplace(s->key(), is_text).second) << s->key() << " is registered twice";
+    }
+    return out;
+}
+
+TEST(settings_list, host_names_every_component_setting_with_its_kind)
+{
+    std::map<std::string, bool> host;
+    for (const tessaphon_host::session::known_setting& s : tessaphon_host::session::known_settings())
+        EXPECT_TRUE(host.emplace(std::string(s.key), s.is_text).second) << s.key << " is listed twice";
+    EXPECT_EQ(host, component_settings());
+}
+
+TEST(settings_list, host_warns_at_the_component_timer_bounds)
+{
+    bool found = false;
+    for (const tessaphon_host::session::value_range& r : tessaphon_host::session::repaired_ranges()) {
+        if (r.key != "write_timer")
+            continue;
+        found = true;
+        EXPECT_EQ(r.low, scribbet::min_timer_interval);
+        EXPECT_EQ(r.high, scribbet::max_timer_interval);
+    }
+    EXPECT_TRUE(found);
+    // Every range names a setting the component has, as a number.
+    std::map<std::string, bool> component = component_settings();
+    for (const tessaphon_host::session::value_range& r : tessaphon_host::session::repaired_ranges()) {
+        auto at = component.find(std::string(r.key));
+        ASSERT_NE(at, component.end()) << r.key;
+        EXPECT_FALSE(at->second) << r.key;
+    }
+}
+
+} // namespace
