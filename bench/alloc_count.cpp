@@ -25,12 +25,14 @@ extern "C" {
 void* malloc(std::size_t size)
 {
     ++counts.allocations;
+    counts.bytes += size;
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
     ++counts.allocations;
+    counts.bytes += count * size;
     return __libc_calloc(count, size);
 }
 
@@ -40,6 +42,7 @@ void* realloc(void* block, std::size_t size)
         ++counts.allocations;
     else
         ++counts.reallocations;
+    counts.bytes += size;
     return __libc_realloc(block, size);
 }
 

@@ -1,8 +1,8 @@
 // What the component costs beyond the write itself. The component is loaded into the test host as
 // the player loads it and a track plays. Every figure is a ratio taken round by round (see
 // paired.h) against references that any writer of the same text pays:
-//   floor      a plain open, write, flush and close of the same bytes with the same runtime calls
-//              (append mode: the read of the file's first bytes too);
+//   floor      a plain open, one write of the whole file's bytes, flush and close with the same
+//              runtime (append mode: the read of the file's first bytes too);
 //   formatter  the host's format_title alone, with the same script and the same extra fields;
 //   system     for ANSI, the system's UTF-16 to ANSI conversion of the same text.
 // The component's own cost is the update minus its references. Run on a memory file system
@@ -11,7 +11,8 @@
 // in --benchmark_out. Beside them, in Google Benchmark's table only: the host's formatter on scripts
 // that reach its bounds. Figures are printed, nothing is asserted.
 //
-//   scribbet_bench [--quick] [--memory-only] [--heap-only] [--case TEXT] [Google Benchmark flags]
+//   scribbet_bench [--quick] [--memory-only] [--heap-only] [--case TEXT] [--component PATH]
+//                  [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -42,6 +43,8 @@ const char* const encoding_names[] = {"ANSI", "UTF-8", "UTF-16"};
 paired_options timing;
 // --case TEXT: only the cases whose name holds TEXT.
 std::string case_filter;
+// --component PATH: another build of the component, for figures side by side.
+std::string component_path;
 
 bool wanted(const std::string& name)
 {
@@ -74,19 +77,6 @@ fs::path program_folder()
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     self[n > 0 ? n : 0] = 0;
     return fs::path(self).parent_path();
-}
-
-// Titles as a listener's library has them: mostly ASCII, a few accented letters and dashes (all
-// of them in the ANSI code page, so no conversion loses anything). Exactly `bytes` long.
-std::string make_text(std::size_t bytes)
-{
-    static const char* const pieces[] = {"Blue in Green ",   "\xE2\x80\x93 ", "Miles Davis, ", "Kind of Blue ",
-                                         "(1959) \xC2\xB7 ", "caf\xC3\xA9 ",  "Fl\xC3\xBBte ", "\xC3\x89t\xC3\xA9 "};
-    std::string out;
-    for (std::size_t i = 0; out.size() + std::strlen(pieces[i % 8]) <= bytes; ++i)
-        out += pieces[i % 8];
-    out.append(bytes - out.size(), '.');
-    return out;
 }
 
 // UTF-8 to UTF-16 for the references, independent of the component's conversion.
@@ -146,7 +136,8 @@ struct bench_host {
         options.echo_console = false;
         app = std::make_unique<tessaphon_host::host_app>(options);
         std::string error;
-        if (!app->load((program_folder() / "scribbet.so").string(), &error)) {
+        std::string path = component_path.empty() ? (program_folder() / "scribbet.so").string() : component_path;
+        if (!app->load(path, &error)) {
             std::fprintf(stderr, "cannot load the component: %s\n", error.c_str());
             std::exit(1);
         }
@@ -226,28 +217,20 @@ bench_host& host()
 
 // --- the references ---------------------------------------------------------------------------
 
-// What the component put into the file, split where its runtime calls split it.
-struct file_image {
-    std::string mark;
-    std::string body;
-};
-
-file_image written_image(int e)
+// What the component put into the file: the mark and the text.
+std::string written_image()
 {
     std::vector<char> bytes = file_bytes(host().file);
-    std::size_t mark = e == utf8 ? 3 : e == utf16 ? 2 : 0;
-    mark = std::min(mark, bytes.size());
-    return {std::string(bytes.begin(), bytes.begin() + mark), std::string(bytes.begin() + mark, bytes.end())};
+    return std::string(bytes.begin(), bytes.end());
 }
 
-// Open, write the mark and the text, flush, close: the calls the component makes.
-void write_plain(const char* path, const file_image& image)
+// Open, one write of the whole file's bytes, flush, close: what any writer of these bytes pays.
+// How the component splits its writes is its own cost, not the floor's.
+void write_plain(const char* path, const std::string& image)
 {
     std::FILE* f = std::fopen(path, "wb");
-    if (!image.mark.empty())
-        std::fwrite(image.mark.data(), 1, image.mark.size(), f);
-    if (!image.body.empty())
-        std::fwrite(image.body.data(), 1, image.body.size(), f);
+    if (!image.empty())
+        std::fwrite(image.data(), 1, image.size(), f);
     std::fflush(f);
     std::fclose(f);
 }
@@ -269,46 +252,6 @@ void append_plain(const char* path, const std::string& separator, const std::str
 
 // --- printing ---------------------------------------------------------------------------------
 
-void print_header(const char* title)
-{
-    std::printf("\n%s\n", title);
-    std::printf("  %-42s %-26s %8s  %12s  %s\n", "case", "ratio, processor [quartiles]", "wall", "own cost",
-                "per iteration: op / refs (us)");
-}
-
-std::string us(double ns)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", ns / 1000);
-    return text;
-}
-
-void print_row(const std::string& label, const paired_result& r, int op, const std::vector<int>& refs,
-               bool show_own = true)
-{
-    auto cpu = r.ratio(op, refs, true);
-    auto wall = r.ratio(op, refs, false);
-    char ratio[64];
-    std::snprintf(ratio, sizeof ratio, "%.2fx [%.2f..%.2f]", cpu.median, cpu.low, cpu.high);
-    char own[32] = "";
-    if (show_own)
-        std::snprintf(own, sizeof own, "%+.1f us", r.difference(op, refs, true).median / 1000);
-    std::string parts = us(r.median(op));
-    for (std::size_t i = 0; i < refs.size(); ++i)
-        parts += (i == 0 ? " / " : " + ") + us(r.median(refs[i]));
-    std::printf("  %-42s %-26s %7.2fx  %12s  %s\n", label.c_str(), ratio, wall.median, own, parts.c_str());
-    std::fflush(stdout);
-}
-
-std::string size_label(std::size_t bytes)
-{
-    if (bytes >= 1 << 20)
-        return std::to_string(bytes >> 20) + " MB";
-    if (bytes >= 1000)
-        return std::to_string(bytes / 1000) + " KB";
-    return std::to_string(bytes) + " B";
-}
-
 // --- the cases --------------------------------------------------------------------------------
 
 const std::size_t text_sizes[] = {100, 10000, 1 << 20};
@@ -326,7 +269,7 @@ void update_case(int e, const std::string& script, const std::string& label, std
     if (title_bytes > 0)
         h.app->edit_tag(0, "title", make_text(title_bytes));
     std::string fields = h.current_fields();
-    file_image image = written_image(e);
+    std::string image = written_image();
     string_text formatted;
     h.track->format_title(&formatted, script.c_str(), fields.c_str());
     std::u16string units = to_utf16(formatted.text());
@@ -353,6 +296,7 @@ void update_case(int e, const std::string& script, const std::string& label, std
     } else {
         print_row(name + ": update / (floor+fmt)", r, 0, {1, 2});
     }
+    print_row(name + ": update / floor", r, 0, {1});
     h.app->edit_tag(0, "title", "Blue in Green");
 }
 
@@ -366,7 +310,7 @@ void replace_case()
     h.set("file_format", utf8);
     h.set("format_string_new", h.default_script);
     h.update();
-    file_image image = written_image(utf8);
+    std::string image = written_image();
     const char* path = h.file.c_str();
     paired_result r = run_paired(
         {
@@ -391,7 +335,7 @@ void copying_case(int e, std::size_t bytes)
     std::string text = make_text(bytes);
     h.app->copy_fixed_title(&text);
     h.update();
-    file_image image = written_image(e);
+    std::string image = written_image();
     const char* path = h.file.c_str();
     paired_result r = run_paired(
         {
@@ -542,21 +486,32 @@ template <class Step> void count_heap(benchmark::State& state, Step step)
     state.counters["allocations"] = per(used.allocations);
     state.counters["reallocations"] = per(used.reallocations);
     state.counters["frees"] = per(used.frees);
+    state.counters["bytes"] = per(used.bytes);
 }
 
+// range(1): 0 for the default script, else a title of that many bytes that the host's formatter
+// only copies, so that what grows with the text is the component's.
 void heap_update(benchmark::State& state)
 {
     host().set("file_format", static_cast<std::int32_t>(state.range(0)));
     host().set("format_string_new", host().default_script);
+    std::string text = make_text(static_cast<std::size_t>(state.range(1)));
+    host().app->copy_fixed_title(state.range(1) == 0 ? nullptr : &text);
     count_heap(state, [] { host().update(); });
+    host().app->copy_fixed_title(nullptr);
 }
 
+// range(0): 0 for the default script, 1 for %title%; range(1): a title of that many bytes through
+// %title% instead (the host's formatter then makes the text it hands over).
 void heap_smart_tick(benchmark::State& state)
 {
     host().set("file_format", utf8);
     host().set("format_string_new", state.range(0) == 0 ? host().default_script : std::string("%title%"));
+    if (state.range(1) > 0)
+        host().app->edit_tag(0, "title", make_text(static_cast<std::size_t>(state.range(1))));
     host().update();
     count_heap(state, [] { posix_clock_advance(tick_ms); });
+    host().app->edit_tag(0, "title", "Blue in Green");
 }
 
 void heap_settings_save(benchmark::State& state)
@@ -603,9 +558,17 @@ void formatter_at_its_bounds(benchmark::State& state)
     state.SetLabel(script.substr(0, 32));
 }
 
-BENCHMARK(heap_update)->ArgName("file_format")->Arg(ansi)->Arg(utf8)->Arg(utf16);
+BENCHMARK(heap_update)
+    ->ArgNames({"file_format", "copied_title_bytes"})
+    ->ArgsProduct({{ansi, utf8, utf16}, {0, 100, 10000, 1 << 20}});
 BENCHMARK(heap_formatter_alone);
-BENCHMARK(heap_smart_tick)->ArgName("title_script")->Arg(0)->Arg(1);
+BENCHMARK(heap_smart_tick)
+    ->ArgNames({"title_script", "title_bytes"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 100})
+    ->Args({1, 10000})
+    ->Args({1, 1 << 20});
 BENCHMARK(heap_settings_save);
 BENCHMARK(formatter_at_its_bounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -625,6 +588,8 @@ int main(int argc, char** argv)
             paired = false;
         else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
             case_filter = argv[++i];
+        else if (std::strcmp(argv[i], "--component") == 0 && i + 1 < argc)
+            component_path = argv[++i];
         else
             rest.push_back(argv[i]);
     }

@@ -1,10 +1,40 @@
 #include "paired.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// The system's own clocks: the runtime's stand-ins for the POSIX ones are coarser under Wine.
+double wall_ns()
+{
+    static const double ns_per_count = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return 1e9 / static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * ns_per_count;
+}
+
+double cpu_ns()
+{
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) * 100;
+}
+#else
 double now_ns(clockid_t clock)
 {
     timespec t{};
@@ -12,16 +42,27 @@ double now_ns(clockid_t clock)
     return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
+double wall_ns()
+{
+    return now_ns(CLOCK_MONOTONIC);
+}
+
+double cpu_ns()
+{
+    return now_ns(CLOCK_PROCESS_CPUTIME_ID);
+}
+#endif
+
 step_time time_batch(timed_step& step, int batch)
 {
     if (step.before_batch)
         step.before_batch();
-    double cpu0 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
-    double wall0 = now_ns(CLOCK_MONOTONIC);
+    double cpu0 = cpu_ns();
+    double wall0 = wall_ns();
     for (int i = 0; i < batch; ++i)
         step.run();
-    double wall1 = now_ns(CLOCK_MONOTONIC);
-    double cpu1 = now_ns(CLOCK_PROCESS_CPUTIME_ID);
+    double wall1 = wall_ns();
+    double cpu1 = cpu_ns();
     if (step.after_batch)
         step.after_batch();
     return {(cpu1 - cpu0) / batch, (wall1 - wall0) / batch};
@@ -88,6 +129,7 @@ double paired_result::median(int a, bool cpu) const
 paired_result run_paired(std::vector<timed_step> steps, const paired_options& options)
 {
     paired_result result;
+    result.processor_clock = options.processor_clock;
     for (const auto& s : steps)
         result.names.push_back(s.name);
     // Warm every step, then size the batch by the slowest so that every batch is long enough
@@ -95,7 +137,9 @@ paired_result run_paired(std::vector<timed_step> steps, const paired_options& op
     double slowest = 1;
     for (auto& s : steps) {
         time_batch(s, 1);
-        slowest = std::max(slowest, time_batch(s, 1).cpu);
+        step_time once = time_batch(s, 1);
+        // A coarse processor clock may read 0 for one iteration; the wall clock never does.
+        slowest = std::max({slowest, once.cpu, once.wall});
     }
     int batch = static_cast<int>(options.batch_ns / slowest);
     batch = std::clamp(batch, 1, options.max_batch);
@@ -110,4 +154,62 @@ paired_result run_paired(std::vector<timed_step> steps, const paired_options& op
         result.rounds.push_back(std::move(round));
     }
     return result;
+}
+
+void print_header(const char* title, bool processor_clock)
+{
+    std::printf("\n%s\n", title);
+    std::printf("  %-42s %-26s %8s  %12s  %s\n", "case",
+                processor_clock ? "ratio, processor [quartiles]" : "ratio, wall [quartiles]",
+                processor_clock ? "wall" : "", "own cost", "per iteration: op / refs (us)");
+}
+
+namespace {
+
+std::string us(double ns)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", ns / 1000);
+    return text;
+}
+
+} // namespace
+
+void print_row(const std::string& label, const paired_result& r, int op, const std::vector<int>& refs, bool show_own)
+{
+    const bool cpu = r.processor_clock;
+    auto lead = r.ratio(op, refs, cpu);
+    char ratio[64];
+    std::snprintf(ratio, sizeof ratio, "%.2fx [%.2f..%.2f]", lead.median, lead.low, lead.high);
+    char wall[32] = "";
+    if (cpu)
+        std::snprintf(wall, sizeof wall, "%.2fx", r.ratio(op, refs, false).median);
+    char own[32] = "";
+    if (show_own)
+        std::snprintf(own, sizeof own, "%+.1f us", r.difference(op, refs, cpu).median / 1000);
+    std::string parts = us(r.median(op, cpu));
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        parts += (i == 0 ? " / " : " + ") + us(r.median(refs[i], cpu));
+    std::printf("  %-42s %-26s %8s  %12s  %s\n", label.c_str(), ratio, wall, own, parts.c_str());
+    std::fflush(stdout);
+}
+
+std::string size_label(std::size_t bytes)
+{
+    if (bytes >= 1 << 20)
+        return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1000)
+        return std::to_string(bytes / 1000) + " KB";
+    return std::to_string(bytes) + " B";
+}
+
+std::string make_text(std::size_t bytes)
+{
+    static const char* const pieces[] = {"Blue in Green ",   "\xE2\x80\x93 ", "Miles Davis, ", "Kind of Blue ",
+                                         "(1959) \xC2\xB7 ", "caf\xC3\xA9 ",  "Fl\xC3\xBBte ", "\xC3\x89t\xC3\xA9 "};
+    std::string out;
+    for (std::size_t i = 0; out.size() + std::strlen(pieces[i % 8]) <= bytes; ++i)
+        out += pieces[i % 8];
+    out.append(bytes - out.size(), '.');
+    return out;
 }
