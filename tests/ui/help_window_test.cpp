@@ -18,6 +18,18 @@ bool tracked(session& s, HWND window, std::size_t tracker = 0)
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+// The page open in the host and its "Help" button pressed: the help window it opened, or null.
+HWND open_help(session& s)
+{
+    if (!s.loaded()) {
+        ADD_FAILURE() << "the component did not load";
+        return nullptr;
+    }
+    s.open();
+    s.click(IDC_SHOW_HELP);
+    return s.help_window();
+}
+
 RECT client_rect_of(HWND box, HWND dialog)
 {
     RECT r{};
@@ -59,10 +71,7 @@ TEST(help_window, help_opens_one_window_and_a_second_press_brings_it_back)
 TEST(help_window, every_dialog_tracker_holds_the_window_while_it_is_open)
 {
     session s(3);
-    ASSERT_TRUE(s.loaded());
-    s.open();
-    s.click(IDC_SHOW_HELP);
-    HWND help = s.help_window();
+    HWND help = open_help(s);
     ASSERT_NE(help, nullptr);
     for (std::size_t tracker = 0; tracker < 3; ++tracker) {
         EXPECT_TRUE(tracked(s, help, tracker)) << "tracker " << tracker;
@@ -87,10 +96,7 @@ TEST(help_window, every_dialog_tracker_holds_the_window_while_it_is_open)
 TEST(help_window, closing_then_help_opens_a_fresh_window_at_the_top)
 {
     session s;
-    ASSERT_TRUE(s.loaded());
-    s.open();
-    s.click(IDC_SHOW_HELP);
-    HWND first = s.help_window();
+    HWND first = open_help(s);
     ASSERT_NE(first, nullptr);
     HWND box = GetDlgItem(first, IDC_HELP_TEXT);
     EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
@@ -116,10 +122,7 @@ TEST(help_window, closing_then_help_opens_a_fresh_window_at_the_top)
 TEST(help_window, box_follows_a_resize_by_exactly_the_change)
 {
     session s;
-    ASSERT_TRUE(s.loaded());
-    s.open();
-    s.click(IDC_SHOW_HELP);
-    HWND help = s.help_window();
+    HWND help = open_help(s);
     ASSERT_NE(help, nullptr);
     HWND box = GetDlgItem(help, IDC_HELP_TEXT);
     RECT window{};
@@ -150,10 +153,7 @@ TEST(help_window, box_follows_a_resize_by_exactly_the_change)
 TEST(help_window, text_can_be_selected_but_not_edited)
 {
     session s;
-    ASSERT_TRUE(s.loaded());
-    s.open();
-    s.click(IDC_SHOW_HELP);
-    HWND help = s.help_window();
+    HWND help = open_help(s);
     ASSERT_NE(help, nullptr);
     HWND box = GetDlgItem(help, IDC_HELP_TEXT);
     SetFocus(box);
@@ -173,10 +173,7 @@ TEST(help_window, text_can_be_selected_but_not_edited)
 TEST(help_window, dialog_commands_do_not_close_it_only_a_close_does)
 {
     session s;
-    ASSERT_TRUE(s.loaded());
-    s.open();
-    s.click(IDC_SHOW_HELP);
-    HWND help = s.help_window();
+    HWND help = open_help(s);
     ASSERT_NE(help, nullptr);
     HWND box = GetDlgItem(help, IDC_HELP_TEXT);
     SetFocus(box);
