@@ -113,6 +113,9 @@ std::atomic<std::uint64_t> file_calls{0};
 std::uint32_t replaces_to_refuse = 0;
 platform::replace_result refusal = platform::replace_result::refused;
 std::uint64_t replace_calls = 0;
+// What each reading of the monotonic clock adds, and what the readings have added so far.
+std::uint64_t monotonic_stall_us = 0;
+std::uint64_t monotonic_stalled_us = 0;
 
 // An ANSI name as the system would see it: each byte through the code page.
 std::string name_of_ansi(const char* path)
@@ -391,7 +394,9 @@ std::uint64_t monotonic_us()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+    monotonic_stalled_us += monotonic_stall_us;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u +
+           monotonic_stalled_us;
 }
 
 std::int64_t file_length(std::FILE* file)
@@ -526,6 +531,11 @@ void posix_refuse_replaces(std::uint32_t count, int held)
 std::uint64_t posix_replace_calls()
 {
     return replace_calls;
+}
+
+void posix_stall_monotonic_clock(std::uint64_t us)
+{
+    monotonic_stall_us = us;
 }
 
 void posix_fail_heap_from(std::size_t bytes)

@@ -27,6 +27,10 @@ POSIX_SYSTEM_EXPORT void posix_refuse_replaces(std::uint32_t count, int held);
 // Calls of replace_file since load, refused ones included.
 POSIX_SYSTEM_EXPORT std::uint64_t posix_replace_calls();
 
+// From now on every reading of the monotonic clock comes at least `us` microseconds after the one
+// before, as when a busy system keeps the caller from running between two readings (0 ends it).
+POSIX_SYSTEM_EXPORT void posix_stall_monotonic_clock(std::uint64_t us);
+
 // Faults on demand. From now on every heap request of at least `bytes` bytes fails (0: none do).
 POSIX_SYSTEM_EXPORT void posix_fail_heap_from(std::size_t bytes);
 // The file system takes `bytes` more bytes through the seam's writes, then every write falls short

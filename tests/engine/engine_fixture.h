@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ std::string utf8_path(const std::filesystem::path& path);
 std::vector<std::string> names_in(const std::filesystem::path& folder);
 using test_support::file_bytes;
 void write_file(const std::filesystem::path& path, const bytes& data);
+// Which file a name stands for (its file index, natively its inode): a file put in another's
+// place has another identity, one written in place keeps its own. None when nothing is there.
+std::optional<std::uint64_t> file_identity(const std::filesystem::path& path);
 
 // Runs the message loop (Windows) or moves the virtual clock (natively) on by `ms`.
 void pump_timers(std::uint32_t ms);

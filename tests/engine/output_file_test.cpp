@@ -9,6 +9,7 @@
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
+#include "file_contents.h"
 #include "settings/component_settings.h"
 #include "utf8api/utf8api_options.h"
 
@@ -25,23 +26,6 @@ namespace fs = std::filesystem;
 namespace st = scribbet::settings;
 
 namespace {
-
-// "Né" in each encoding: N, then é (U+00E9), which is one byte in Windows-1252.
-const bytes text_ansi = {0x4E, 0xE9};
-const bytes text_utf8 = {0x4E, 0xC3, 0xA9};
-const bytes text_utf16 = {0x4E, 0x00, 0xE9, 0x00};
-const bytes mark_utf8 = {0xEF, 0xBB, 0xBF};
-const bytes mark_utf16 = {0xFF, 0xFE};
-const bytes crlf = {0x0D, 0x0A};
-const bytes crlf_utf16 = {0x0D, 0x00, 0x0A, 0x00};
-
-bytes cat(std::initializer_list<bytes> parts)
-{
-    bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 class output_file : public engine_fixture {
 protected:
@@ -330,6 +314,22 @@ TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
     use_output(output());
     scribbet::refresh_output(1);
     EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("Stopped.")));
+}
+
+// The device reads as zeros, so it is a file with content and without a mark, and it refuses the
+// entry appended to it: the failure is reported, and no encoding difference for a write that failed.
+TEST_F(output_file, failed_append_to_a_file_of_another_encoding_reports_only_the_failure)
+{
+    st::file_name.set_value(full_device);
+    for (std::int32_t format : {1, 2}) {
+        SCOPED_TRACE(format);
+        st::file_format.set_value(format);
+        scribbet::last_written_text.set("earlier", scribbet::no_limit);
+        host.console.lines.clear();
+        scribbet::write_output_file(1);
+        EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
+    }
 }
 
 #ifndef _WIN32

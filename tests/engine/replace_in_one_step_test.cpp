@@ -12,6 +12,7 @@
 
 #include "engine/output_file.h"
 #include "engine_fixture.h"
+#include "file_contents.h"
 #include "settings/component_settings.h"
 #include "utf8api/utf8api_options.h"
 
@@ -25,7 +26,6 @@
 #include "child_process.h"
 #else
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,42 +38,6 @@ namespace fs = std::filesystem;
 namespace st = scribbet::settings;
 
 namespace {
-
-// "Né" in each encoding, with the mark each one starts with.
-const bytes text_of[] = {{0x4E, 0xE9}, {0x4E, 0xC3, 0xA9}, {0x4E, 0x00, 0xE9, 0x00}};
-const bytes mark_of[] = {{}, {0xEF, 0xBB, 0xBF}, {0xFF, 0xFE}};
-const bytes separator_of[] = {{0x0D, 0x0A}, {0x0D, 0x0A}, {0x0D, 0x00, 0x0A, 0x00}};
-
-bytes cat(std::initializer_list<bytes> parts)
-{
-    bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-// Which file a name stands for: a file put in another's place has another identity, one written
-// in place keeps its own.
-std::optional<std::uint64_t> identity(const fs::path& path)
-{
-#ifdef _WIN32
-    HANDLE file = CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    BOOL ok = GetFileInformationByHandle(file, &info);
-    CloseHandle(file);
-    if (!ok)
-        return std::nullopt;
-    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-#else
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_ino);
-#endif
-}
 
 class replace_in_one_step : public engine_fixture {
 protected:
@@ -113,26 +77,26 @@ TEST_F(replace_in_one_step, every_mode_and_encoding_writes_the_bytes_of_the_in_p
             utf8api_set_unicode(unicode);
             st::file_format.set_value(format);
             write_file(output(), to_bytes("older and longer content"));
-            const auto before = identity(output());
+            const auto before = file_identity(output());
             forget_last_write();
 
             scribbet::write_output_file(0);
             expect_written(cat({mark_of[format], text_of[format]}));
-            const auto replaced = identity(output());
+            const auto replaced = file_identity(output());
             EXPECT_NE(replaced, before) << "overwrite wrote in place";
 
             // Append mode is today's write, into the same file.
             forget_last_write();
             scribbet::write_output_file(1);
             expect_written(cat({mark_of[format], text_of[format], separator_of[format], text_of[format]}));
-            EXPECT_EQ(identity(output()), replaced) << "append replaced the file";
+            EXPECT_EQ(file_identity(output()), replaced) << "append replaced the file";
 
             // And with the option off, overwrite writes in place as it always has.
             st::replace_in_one_step.set_value(0);
             forget_last_write();
             scribbet::write_output_file(0);
             expect_written(cat({mark_of[format], text_of[format]}));
-            EXPECT_EQ(identity(output()), replaced) << "the option off still replaced the file";
+            EXPECT_EQ(file_identity(output()), replaced) << "the option off still replaced the file";
             st::replace_in_one_step.set_value(1);
         }
     }
@@ -160,13 +124,13 @@ TEST_F(replace_in_one_step, a_reader_without_delete_sharing_never_stops_the_writ
 {
     {
         write_file(output(), to_bytes("older and longer content"));
-        const auto before = identity(output());
+        const auto before = file_identity(output());
         test_support::file_held_elsewhere reader(output(), L"no-delete-share");
         ASSERT_TRUE(reader.held());
         forget_last_write();
         scribbet::write_output_file(0);
         expect_written(text_of[0]);
-        EXPECT_EQ(identity(output()), before) << "replaced although the reader held it throughout";
+        EXPECT_EQ(file_identity(output()), before) << "replaced although the reader held it throughout";
     }
 
     int after_retry = 0, in_place = 0;
@@ -174,7 +138,7 @@ TEST_F(replace_in_one_step, a_reader_without_delete_sharing_never_stops_the_writ
     for (int ms : let_go_after_ms) {
         SCOPED_TRACE("let go after " + std::to_string(ms) + " ms");
         write_file(output(), to_bytes("older and longer content"));
-        const auto before = identity(output());
+        const auto before = file_identity(output());
         test_support::file_held_elsewhere reader(output(), L"no-delete-share");
         ASSERT_TRUE(reader.held());
         forget_last_write();
@@ -185,11 +149,55 @@ TEST_F(replace_in_one_step, a_reader_without_delete_sharing_never_stops_the_writ
         scribbet::write_output_file(0);
         letting_go.join();
         expect_written(text_of[0]);
-        (identity(output()) == before ? in_place : after_retry) += 1;
+        (file_identity(output()) == before ? in_place : after_retry) += 1;
     }
     std::printf("[ figures  ] reader without delete sharing, let go during the write: %d of %zu put in place after a "
                 "retry, %d written in place\n",
                 after_retry, std::size(let_go_after_ms), in_place);
+}
+
+// A read-only, hidden or system file was made so by its user: with the option on it is written
+// exactly as with the option off, in place, never swapped for a plain new file. (How the in-place
+// write fares depends on the user: for the superuser under Wine a read-only file takes it.)
+TEST_F(replace_in_one_step, a_file_with_attributes_of_its_own_is_written_as_without_the_option)
+{
+    struct outcome {
+        std::string contents;
+        std::vector<std::int32_t> errors;
+        std::string recorded;
+        bool same_file;
+        DWORD attributes;
+        std::vector<std::string> names;
+    };
+    const std::wstring name = output().wstring();
+    auto write_with = [&](DWORD attributes, std::int32_t option) {
+        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+        write_file(output(), to_bytes("kept"));
+        SetFileAttributesW(name.c_str(), attributes);
+        const auto before = file_identity(output());
+        forget_last_write();
+        st::replace_in_one_step.set_value(option);
+        scribbet::write_output_file(0);
+        return outcome{hex(file_bytes(output())),        error_codes(),
+                       st::last_file_written.get(),      file_identity(output()) == before,
+                       GetFileAttributesW(name.c_str()), names_in(folder())};
+    };
+    for (DWORD attributes : {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        for (int unicode : {1, 0}) {
+            SCOPED_TRACE("attributes " + std::to_string(attributes) + (unicode ? ", UTF-16 names" : ", ANSI names"));
+            utf8api_set_unicode(unicode);
+            const outcome in_place = write_with(attributes, 0);
+            const outcome with_option = write_with(attributes, 1);
+            EXPECT_TRUE(with_option.same_file) << "replaced by a new file";
+            EXPECT_EQ(with_option.attributes, in_place.attributes);
+            EXPECT_NE(with_option.attributes & attributes, 0u);
+            EXPECT_EQ(with_option.contents, in_place.contents);
+            EXPECT_EQ(with_option.errors, in_place.errors);
+            EXPECT_EQ(with_option.recorded, in_place.recorded);
+            EXPECT_EQ(with_option.names, std::vector<std::string>{"out.txt"});
+        }
+    }
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 #else
@@ -201,12 +209,17 @@ struct refusal_case {
     int held;
     bool replaced; // false: written in place after all
     std::uint64_t min_calls, max_calls;
+    std::uint64_t stall_us = 0; // between two readings of the clock, as on a busy machine
 };
 
 const refusal_case refusal_cases[] = {
     {"held for two tries: the third puts it in place", 2, 1, true, 3, 3},
     {"held throughout: written in place after a bounded number of tries", 1000, 1, false, 2, 201},
     {"refused outright: written in place at once", 1000, 0, false, 1, 1},
+    // The writer's time runs out between its first try and its first look at the clock: it still
+    // tries again before it gives up.
+    {"held for two tries on a busy machine: the third still puts it in place", 2, 1, true, 3, 3, 1000000},
+    {"held throughout on a busy machine: written in place", 1000, 1, false, 2, 201, 1000000},
 };
 
 TEST_F(replace_in_one_step, a_refused_replace_is_tried_again_only_while_held_then_written_in_place)
@@ -214,17 +227,19 @@ TEST_F(replace_in_one_step, a_refused_replace_is_tried_again_only_while_held_the
     for (const refusal_case& c : refusal_cases) {
         SCOPED_TRACE(c.name);
         write_file(output(), to_bytes("older and longer content"));
-        const auto before = identity(output());
+        const auto before = file_identity(output());
         forget_last_write();
         posix_refuse_replaces(c.refusals, c.held);
+        posix_stall_monotonic_clock(c.stall_us);
         const std::uint64_t calls_before = posix_replace_calls();
 
         scribbet::write_output_file(0);
 
         const std::uint64_t calls = posix_replace_calls() - calls_before;
+        posix_stall_monotonic_clock(0);
         posix_refuse_replaces(0, 0);
         expect_written(text_of[0]);
-        EXPECT_EQ(identity(output()) != before, c.replaced);
+        EXPECT_EQ(file_identity(output()) != before, c.replaced);
         EXPECT_GE(calls, c.min_calls);
         EXPECT_LE(calls, c.max_calls);
     }
@@ -236,11 +251,11 @@ TEST_F(replace_in_one_step, no_room_for_a_new_file_beside_it_writes_in_place)
     fs::path longest = folder() / (std::string(251, 'n') + ".txt");
     use_output(longest);
     write_file(longest, to_bytes("older"));
-    const auto before = identity(longest);
+    const auto before = file_identity(longest);
     forget_last_write();
     scribbet::write_output_file(0);
     expect_written(longest, text_of[0]);
-    EXPECT_EQ(identity(longest), before);
+    EXPECT_EQ(file_identity(longest), before);
     fs::remove(longest);
 
     // A folder where no file may be created; the superuser creates files anywhere.
@@ -265,7 +280,7 @@ TEST_F(replace_in_one_step, no_room_for_a_new_file_beside_it_writes_in_place)
 TEST_F(replace_in_one_step, a_failed_write_of_the_new_file_keeps_the_old_one_whole)
 {
     write_file(output(), to_bytes("kept"));
-    const auto before = identity(output());
+    const auto before = file_identity(output());
     scribbet::last_written_text.set("earlier", scribbet::no_limit);
     st::last_file_written.set_value("earlier.txt");
     st::file_format.set_value(2);
@@ -284,7 +299,7 @@ TEST_F(replace_in_one_step, a_failed_write_of_the_new_file_keeps_the_old_one_who
     EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
     EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
     EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("kept")));
-    EXPECT_EQ(identity(output()), before);
+    EXPECT_EQ(file_identity(output()), before);
     EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
 }
 

@@ -6,7 +6,11 @@
 #include "engine/special_fields.h"
 #include "engine_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#else
 #include "posix/posix_system.h"
 #endif
 
@@ -204,6 +208,11 @@ TEST_F(build_special_fields, times_by_track_state)
          "3150551671wk 3d 15:30:07", "9223372036854775807", "3150551671wk 3d 15:30:07"},
         {"length below the 64-bit range", true, true, -1e300, 0, 14, "0", "-9223372036854775808", "0:00",
          "-9223372036854775808", "0:00"},
+        // 2^63 is the first value past the largest; the double just below it is a whole number in range.
+        {"length of exactly 2^63", true, true, 9223372036854775808.0, 9223372036854775808.0, 14, "9223372036854775807",
+         "9223372036854775807", "3150551671wk 3d 15:30:07", "0", "0:00"},
+        {"length just below 2^63", true, true, 9223372036854774784.0, 0, 14, "0", "9223372036854774784",
+         "3150551671wk 3d 15:13:04", "9223372036854774784", "3150551671wk 3d 15:13:04"},
         {"just past 32 bits", true, true, 4294967296.0, 4294967295.0, 14, "4294967295", "4294967296",
          "7101wk 3d 6:28:16", "1", "0:01"},
     };
@@ -269,6 +278,49 @@ TEST_F(build_special_fields, missing_host_services_and_settings_give_zeros)
     EXPECT_EQ(value_of(fields, "stop_after_current_state"), "0");
     EXPECT_EQ(value_of(fields, "volume"), "0.00 dB");
     EXPECT_EQ(value_of(fields, "volume_raw"), "0");
+}
+
+// Each build reads the clock afresh: a text kept from an earlier build is a second or more stale.
+TEST_F(build_special_fields, system_time_and_date_follow_the_clock_from_second_to_second)
+{
+#ifdef _WIN32
+    const std::string first = value_of(build(false, false), "system_time");
+    std::string later = first;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (later == first && std::chrono::steady_clock::now() < until) {
+        Sleep(20);
+        later = value_of(build(false, false), "system_time");
+    }
+    EXPECT_NE(later, first) << "the time did not move in three seconds";
+#else
+    // From the start of a second on the stand-in's clock: 2024-12-31 23:59:58.
+    posix_clock_advance(1000 - posix_clock_now() % 1000);
+    struct step {
+        std::int64_t base_change; // seconds
+        std::uint64_t advance_ms;
+        const char* time;
+        const char* date;
+    };
+    const step steps[] = {
+        {0, 0, "23:59:58", "12/31/24"},
+        {0, 999, "23:59:58", "12/31/24"},
+        {0, 1, "23:59:59", "12/31/24"},
+        {0, 1000, "00:00:00", "01/01/25"},
+        {0, 1000, "00:00:01", "01/01/25"},
+        // The clock set back an hour.
+        {-3600, 0, "23:00:01", "12/31/24"},
+    };
+    std::int64_t base = 1735689598 - static_cast<std::int64_t>(posix_clock_now() / 1000);
+    for (const step& s : steps) {
+        base += s.base_change;
+        posix_set_time_base(base);
+        posix_clock_advance(s.advance_ms);
+        field_entries fields = build(false, false);
+        EXPECT_EQ(value_of(fields, "system_time"), s.time) << s.advance_ms;
+        EXPECT_EQ(value_of(fields, "system_date"), s.date) << s.advance_ms;
+    }
+    posix_set_time_base(0);
+#endif
 }
 
 TEST_F(build_special_fields, system_time_and_date_are_two_digit_clock_texts)
