@@ -27,6 +27,8 @@ std::uint32_t to_lower_wide(std::uint32_t code_point);
 
 // realloc: null when memory runs out, the old block then left as it was.
 void* heap_resize(void* block, std::size_t bytes);
+// free: gives back a block of heap_resize or duplicate_text; null is ignored.
+void heap_free(void* block);
 
 // _wfsopen / _fsopen with _SH_DENYNO: others may read and write while it is open.
 std::FILE* open_shared(const char16_t* path, const char16_t* mode);
@@ -97,7 +99,7 @@ constexpr std::size_t number_text_room = 66;
 char* int_to_text(std::int32_t value, char* out, int radix);
 char* uint_to_text(std::uint32_t value, char* out, int radix);
 char* int64_to_text(std::int64_t value, char* out, int radix);
-// _strdup: null when memory runs out.
+// _strdup: null when memory runs out; heap_free gives the copy back.
 char* duplicate_text(const char* text);
 
 } // namespace platform

@@ -282,6 +282,11 @@ void* heap_resize(void* block, std::size_t bytes)
     return std::realloc(block, bytes);
 }
 
+void heap_free(void* block)
+{
+    std::free(block);
+}
+
 std::FILE* open_shared(const char16_t* path, const char16_t* mode)
 {
     ++file_calls;
@@ -473,6 +478,8 @@ char* int64_to_text(std::int64_t value, char* out, int radix)
 
 char* duplicate_text(const char* text)
 {
+    if (heap_failure_from != 0 && std::strlen(text) + 1 >= heap_failure_from)
+        return nullptr;
     return strdup(text);
 }
 

@@ -172,6 +172,11 @@ void* heap_resize(void* block, std::size_t bytes)
     return realloc(block, bytes);
 }
 
+void heap_free(void* block)
+{
+    free(block);
+}
+
 std::FILE* open_shared(const char16_t* path, const char16_t* mode)
 {
     return _wfsopen(reinterpret_cast<const wchar_t*>(path), reinterpret_cast<const wchar_t*>(mode), _SH_DENYNO);

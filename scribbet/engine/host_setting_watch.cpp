@@ -1,17 +1,16 @@
 #include "engine/host_setting_watch.h"
 
-#include <new>
-
 #include "engine/update_cycle.h"
 #include "frame/host_lookup.h"
 #include "settings/component_settings.h"
 #include "tessaphon/guids.h"
+#include "text/heap_object.h"
 
 namespace scribbet {
 
 watch_hook::watch_hook(host_setting_watch* watch) : watch_(watch)
 {
-    entry = new (std::nothrow) service_pointer_entry(tessaphon::start_stop_class, this);
+    entry = heap_new<service_pointer_entry>(tessaphon::start_stop_class, this);
     set_owner(entry);
 }
 
@@ -31,10 +30,10 @@ host_setting_watch::host_setting_watch(const char* name, const tessaphon::guid& 
     : reaction_(reaction), type_(type)
 {
     name_.assign(name, no_limit);
-    hook_ = new (std::nothrow) watch_hook(this);
+    hook_ = heap_new<watch_hook>(this);
     // A hook the host cannot reach is no hook: the watch then never looks for its setting.
     if (hook_ != nullptr && hook_->entry == nullptr) {
-        delete hook_;
+        heap_delete(hook_);
         hook_ = nullptr;
     }
 }
@@ -44,8 +43,8 @@ host_setting_watch::~host_setting_watch()
     if (hook_ == nullptr)
         return;
     hook_->disarm();
-    delete hook_->entry;
-    delete hook_;
+    heap_delete(hook_->entry);
+    heap_delete(hook_);
     hook_ = nullptr;
 }
 

@@ -1,7 +1,5 @@
 #include "settings/setting.h"
 
-#include <cstdlib>
-
 #include "platform.h"
 #include "settings/little_endian.h"
 
@@ -33,7 +31,7 @@ setting::~setting()
             break;
         }
     }
-    std::free(name_);
+    platform::heap_free(name_);
 }
 
 void setting::add_watcher(setting_watcher& watcher)
@@ -91,7 +89,7 @@ setting_text::setting_text(const char* key, const char* default_text)
 
 setting_text::~setting_text()
 {
-    std::free(default_);
+    platform::heap_free(default_);
 }
 
 void setting_text::write_value(byte_sink& sink)

@@ -1,7 +1,6 @@
 #include "text/mem_block.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
@@ -10,12 +9,12 @@ namespace scribbet {
 
 mem_block::~mem_block()
 {
-    std::free(data);
+    platform::heap_free(data);
 }
 
 void mem_block::release()
 {
-    std::free(data);
+    platform::heap_free(data);
     data = nullptr;
     capacity = 0;
     size = 0;
@@ -25,7 +24,7 @@ std::uint8_t* mem_block::set_size(std::uint32_t n)
 {
     if (n == 0) {
         if (mode != growth_mode::pow2_grow_only) {
-            std::free(data);
+            platform::heap_free(data);
             data = nullptr;
             capacity = 0;
         }
@@ -47,7 +46,7 @@ std::uint8_t* mem_block::set_size(std::uint32_t n)
     if (s != capacity) {
         void* grown = platform::heap_resize(data, static_cast<std::size_t>(s));
         if (grown == nullptr) {
-            std::free(data);
+            platform::heap_free(data);
             data = nullptr;
             capacity = 0;
             size = 0;

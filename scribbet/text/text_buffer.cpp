@@ -1,7 +1,8 @@
 #include "text/text_buffer.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform.h"
 
 namespace scribbet {
 
@@ -107,14 +108,14 @@ std::uint32_t text_buffer::length()
 
 heap_text::~heap_text()
 {
-    std::free(copy_);
+    platform::heap_free(copy_);
 }
 
 void heap_text::assign(const char* source, std::uint32_t limit)
 {
     std::uint32_t n = bounded_length(source, limit);
     if (n == 0) {
-        std::free(copy_);
+        platform::heap_free(copy_);
         copy_ = nullptr;
         return;
     }
@@ -129,9 +130,9 @@ void heap_text::assign(const char* source, std::uint32_t limit)
         temp.copy_ = keep;
         return;
     }
-    char* grown = static_cast<char*>(std::realloc(copy_, static_cast<std::size_t>(n) + 1));
+    char* grown = static_cast<char*>(platform::heap_resize(copy_, static_cast<std::size_t>(n) + 1));
     if (grown == nullptr) {
-        std::free(copy_);
+        platform::heap_free(copy_);
         copy_ = nullptr;
         return;
     }
