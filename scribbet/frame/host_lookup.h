@@ -13,7 +13,6 @@ class service_enumerator {
 public:
     explicit service_enumerator(const tessaphon::guid& cls) : cls_(cls) {}
     tessaphon::service_object* next();
-    void reset() { index_ = 0; }
 
 private:
     tessaphon::guid cls_;

@@ -29,7 +29,6 @@ public:
     void* query(void*) noexcept override { return nullptr; }
 
     void set_owner(tessaphon::service_entry* owner) { owner_ = owner; }
-    std::int32_t ref_count() const { return count_; }
 
 protected:
     counted() = default;

@@ -1,7 +1,5 @@
 #include "text/format_message.h"
 
-#include <new>
-
 #include "platform.h"
 #include "text/conversions.h"
 
@@ -105,8 +103,7 @@ bool convert(text_buffer& target, char kind, const conversion_format& conversion
 text_buffer& format_message(text_buffer& target, const char* format, std::initializer_list<format_arg> args)
 {
     // The result grows one character at a time, so it is rebuilt with power-of-two growth.
-    target.~text_buffer();
-    new (&target) text_buffer(growth_mode::pow2_fit);
+    target.start_over(growth_mode::pow2_fit);
     if (format == nullptr)
         return target;
 

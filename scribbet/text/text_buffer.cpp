@@ -92,6 +92,13 @@ void text_buffer::copy_from(text_buffer& other)
     write_from(0, other.get_text(), other.length());
 }
 
+void text_buffer::start_over(growth_mode mode)
+{
+    storage_.release();
+    storage_.mode = mode;
+    length_ = 0;
+}
+
 void text_buffer::truncate(std::uint32_t n)
 {
     if (n >= length_)

@@ -18,7 +18,6 @@ class text_buffer final : public tessaphon::text_buffer {
 public:
     text_buffer() = default;
     explicit text_buffer(const char* text) { set(text, no_limit); }
-    // For format_message, which grows its result one character at a time.
     explicit text_buffer(growth_mode mode) : storage_(mode) {}
     text_buffer(const text_buffer&) = delete;
     text_buffer& operator=(const text_buffer&) = delete;
@@ -32,6 +31,9 @@ public:
 
     // Copy of another buffer's text: the same as set(other's text, no limit).
     void copy_from(text_buffer& other);
+    // Empty, its storage given back, growing in `mode` steps from now on: as a buffer just made
+    // with that mode.
+    void start_over(growth_mode mode);
     const mem_block& storage() const { return storage_; }
 
 private:

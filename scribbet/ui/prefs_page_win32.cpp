@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
@@ -77,6 +78,7 @@ const int reset_check_order[] = {
     IDC_USE_TITLEFORMAT,
     IDC_REPLACE_IN_ONE_STEP,
 };
+static_assert(std::size(reset_check_order) == std::size(check_boxes), "Reset shows every check box again");
 
 // What Reset returns to the defaults, in this order. "Startup", "Quit", show_error and
 // last_file_written are left as they are.
@@ -104,11 +106,15 @@ struct list_entries {
     const char* const* entries;
     std::int32_t count;
 };
+template <std::size_t n> constexpr list_entries list_of(int id, setting_int& setting, const char* const (&entries)[n])
+{
+    return {id, setting, entries, static_cast<std::int32_t>(n)};
+}
 const char* const encoding_entries[] = {"ANSI", "Unicode (UTF-8)", "Unicode"};
 const char* const write_mode_entries[] = {"Overwrite", "Append"};
 const list_entries lists[] = {
-    {IDC_ENCODING_LIST, file_format, encoding_entries, 3},
-    {IDC_WRITE_MODE_LIST, append_text, write_mode_entries, 2},
+    list_of(IDC_ENCODING_LIST, file_format, encoding_entries),
+    list_of(IDC_WRITE_MODE_LIST, append_text, write_mode_entries),
 };
 
 const char open_filter[] = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
@@ -124,11 +130,11 @@ setting_text* current_script = nullptr;
 void fill_script_tabs(HWND page)
 {
     HWND tabs = GetDlgItem(page, IDC_SCRIPT_TABS);
-    for (std::size_t i = 0; i < sizeof script_tabs / sizeof script_tabs[0]; ++i) {
+    for (std::size_t i = 0; i < std::size(script_tabs); ++i) {
         TCITEMA blank{};
         uSendMessage(tabs, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&blank));
     }
-    for (std::size_t i = 0; i < sizeof script_tabs / sizeof script_tabs[0]; ++i) {
+    for (std::size_t i = 0; i < std::size(script_tabs); ++i) {
         TCITEMA item{};
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<char*>(script_tabs[i].text);
@@ -157,6 +163,14 @@ const check_box* find_check_box(int id)
     for (const check_box& box : check_boxes)
         if (box.id == id)
             return &box;
+    return nullptr;
+}
+
+const list_entries* find_list(int id)
+{
+    for (const list_entries& list : lists)
+        if (list.id == id)
+            return &list;
     return nullptr;
 }
 
@@ -223,7 +237,7 @@ void on_script_tab_changed(HWND page)
         current_script->set_value(text.get_text());
     }
     auto selected = static_cast<std::int32_t>(uSendDlgItemMessage(page, IDC_SCRIPT_TABS, TCM_GETCURSEL, 0, 0));
-    if (selected >= 0 && selected < static_cast<std::int32_t>(sizeof script_tabs / sizeof script_tabs[0]))
+    if (selected >= 0 && selected < static_cast<std::int32_t>(std::size(script_tabs)))
         current_script = &script_tabs[selected].script;
     show_script(page);
 }
@@ -330,6 +344,12 @@ INT_PTR on_command(HWND page, WPARAM wp, LPARAM lp)
             return 0;
         }
     }
+    if (HIWORD(wp) == CBN_SELCHANGE) {
+        if (const list_entries* list = find_list(LOWORD(wp))) {
+            on_list_changed(*list, control);
+            return 0;
+        }
+    }
     switch (wp) {
     case command(IDC_WRITE_NOW, BN_CLICKED):
         refresh_output(0);
@@ -348,12 +368,6 @@ INT_PTR on_command(HWND page, WPARAM wp, LPARAM lp)
         break;
     case command(IDC_BROWSE, BN_CLICKED):
         choose_output_file(page);
-        break;
-    case command(IDC_ENCODING_LIST, CBN_SELCHANGE):
-        on_list_changed(lists[0], control);
-        break;
-    case command(IDC_WRITE_MODE_LIST, CBN_SELCHANGE):
-        on_list_changed(lists[1], control);
         break;
     case command(IDC_PATH_BOX, EN_CHANGE):
         store_box_text(file_name, control);
