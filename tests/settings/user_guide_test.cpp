@@ -1,25 +1,132 @@
-// The user guide promises a row for every setting: a key added to the component without its row
-// in the guide's tables fails here.
+// The user guide's settings tables are a second copy of the settings registry: every stored key
+// has its row, every row names a stored key, and a number setting's default is the one in its
+// row. A setting added, renamed or given another default without the guide fails here.
 #include "settings/setting.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace scribbet {
 namespace {
 
-TEST(user_guide, has_a_table_row_for_every_setting)
+std::string read_guide()
 {
     std::ifstream in(SCRIBBET_USER_GUIDE, std::ios::binary);
-    ASSERT_TRUE(in) << SCRIBBET_USER_GUIDE;
-    std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int keys = 0;
-    for (setting* s = settings_registry(); s != nullptr; s = s->next(), ++keys)
-        EXPECT_NE(guide.find("| `" + std::string(s->key()) + "` |"), std::string::npos) << "no row for " << s->key();
-    EXPECT_GT(keys, 0);
+    EXPECT_TRUE(in) << SCRIBBET_USER_GUIDE;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The lines of one "## " section, without its heading.
+std::vector<std::string> section_lines(const std::string& guide, const std::string& heading)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(guide);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) {
+            inside = line == "## " + heading;
+            continue;
+        }
+        if (inside)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> cells_of(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::size_t from = 1;
+    for (std::size_t bar; (bar = row.find(" |", from)) != std::string::npos; from = bar + 2) {
+        std::string cell = row.substr(from, bar - from);
+        cells.push_back(cell.substr(cell.find_first_not_of(' ')));
+    }
+    return cells;
+}
+
+// One row of a table whose first column is "Key": the key and its "Values (default)" cell.
+struct setting_row {
+    std::string values;
+    int rows = 0;
+};
+
+std::map<std::string, setting_row> setting_rows(const std::vector<std::string>& lines)
+{
+    std::map<std::string, setting_row> rows;
+    std::size_t values_column = 0;
+    bool in_key_table = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("|", 0) != 0) {
+            in_key_table = false;
+            continue;
+        }
+        std::vector<std::string> cells = cells_of(line);
+        if (cells.empty() || cells[0].rfind("---", 0) == 0)
+            continue;
+        if (cells[0] == "Key") {
+            in_key_table = true;
+            for (values_column = 0; values_column < cells.size(); ++values_column)
+                if (cells[values_column].rfind("Values", 0) == 0)
+                    break;
+            continue;
+        }
+        if (!in_key_table || cells[0].size() < 3 || cells[0].front() != '`' || cells[0].back() != '`')
+            continue;
+        setting_row& row = rows[cells[0].substr(1, cells[0].size() - 2)];
+        ++row.rows;
+        if (values_column < cells.size())
+            row.values = cells[values_column];
+    }
+    return rows;
+}
+
+TEST(user_guide, settings_tables_list_the_registry_once_each)
+{
+    const std::map<std::string, setting_row> rows = setting_rows(section_lines(read_guide(), "Every setting"));
+    std::set<std::string> keys;
+    for (setting* s = settings_registry(); s != nullptr; s = s->next())
+        keys.insert(s->key());
+    ASSERT_FALSE(keys.empty());
+
+    for (const std::string& key : keys) {
+        auto row = rows.find(key);
+        if (row == rows.end())
+            ADD_FAILURE() << "no row for " << key << " under \"Every setting\"";
+        else
+            EXPECT_EQ(row->second.rows, 1) << key << " has more than one row";
+    }
+    for (const auto& [key, row] : rows)
+        EXPECT_EQ(keys.count(key), 1u) << "the guide has a row for " << key << ", which is not stored";
+}
+
+TEST(user_guide, number_defaults_are_the_registry_defaults)
+{
+    const std::map<std::string, setting_row> rows = setting_rows(section_lines(read_guide(), "Every setting"));
+    // The default closes the values cell: "0 or 1 (1)", "100 to 999999999 (1000)", "(**0**)".
+    const std::regex default_in_cell(R"(\((?:\*\*)?(-?[0-9]+)(?:\*\*)?\)$)");
+    int checked = 0;
+    for (setting* s = settings_registry(); s != nullptr; s = s->next()) {
+        auto* number = dynamic_cast<setting_int*>(s);
+        auto row = rows.find(s->key());
+        if (number == nullptr || row == rows.end())
+            continue;
+        std::smatch m;
+        if (!std::regex_search(row->second.values, m, default_in_cell)) {
+            ADD_FAILURE() << s->key() << ": no default in \"" << row->second.values << "\"";
+            continue;
+        }
+        EXPECT_EQ(std::stoi(m[1].str()), number->default_value()) << s->key();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
