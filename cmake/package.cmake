@@ -1,6 +1,7 @@
-# The zip a Windows user installs from: scribbet.dll stripped of its symbols, a short README.txt
-# and the licence, as build/<preset>/dist/scribbet-<version>.zip. Every Windows build makes it (so
-# its test runs in the mingw preset); ./run package makes it from the release preset.
+# The zip a Windows user installs from: scribbet.dll stripped of its symbols, a short README.txt,
+# the user guide as plain text and the licence, as build/<preset>/dist/scribbet-<version>.zip.
+# Every Windows build makes it (so its test runs in the mingw preset); ./run package makes it from
+# the release preset.
 set(SCRIBBET_PACKAGE_NAME scribbet-${PROJECT_VERSION})
 set(SCRIBBET_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/dist/${SCRIBBET_PACKAGE_NAME}.zip)
 set(package_stage ${CMAKE_BINARY_DIR}/package-stage)
@@ -12,6 +13,15 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/README.txt.in ${CMAKE_BINARY_DIR}/package-texts/README.txt @ONLY
                NEWLINE_STYLE WIN32)
 configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package-texts/LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
+# The guide is made from its Markdown at build time, so the zip's copy never falls behind.
+set(package_guide ${CMAKE_BINARY_DIR}/package-texts/user-guide.txt)
+add_custom_command(
+  OUTPUT ${package_guide}
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/docs/user-guide.md -DOUT=${package_guide} -P
+          ${CMAKE_SOURCE_DIR}/packaging/guide_to_text.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${CMAKE_SOURCE_DIR}/packaging/guide_to_text.cmake
+  COMMENT "The user guide as text for the zip"
+  VERBATIM)
 
 # The build tree's DLL keeps its debugging symbols; only the copy in the zip is stripped.
 add_custom_command(
@@ -19,11 +29,12 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_stage} ${CMAKE_BINARY_DIR}/dist
   COMMAND ${CMAKE_COMMAND} -E make_directory ${package_stage} ${CMAKE_BINARY_DIR}/dist
   COMMAND ${CMAKE_STRIP} --strip-all -o ${package_stage}/scribbet.dll $<TARGET_FILE:scribbet>
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package-texts/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/package-texts/README.txt ${package_guide}
           ${CMAKE_BINARY_DIR}/package-texts/LICENSE.txt ${package_stage}
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_stage} ${CMAKE_COMMAND} -E tar cf ${SCRIBBET_PACKAGE_ZIP} --format=zip
-          scribbet.dll README.txt LICENSE.txt
-  DEPENDS scribbet ${CMAKE_BINARY_DIR}/package-texts/README.txt ${CMAKE_BINARY_DIR}/package-texts/LICENSE.txt
+          scribbet.dll README.txt user-guide.txt LICENSE.txt
+  DEPENDS scribbet ${CMAKE_BINARY_DIR}/package-texts/README.txt ${package_guide}
+          ${CMAKE_BINARY_DIR}/package-texts/LICENSE.txt
   COMMENT "Packaging ${SCRIBBET_PACKAGE_NAME}.zip"
   VERBATIM)
 add_custom_target(scribbet_package ALL DEPENDS ${SCRIBBET_PACKAGE_ZIP})

@@ -1,10 +1,11 @@
 # The zip a user installs from, opened as they would open it:
 #   cmake -DZIP=<zip> -DOUT=<folder> -DOBJDUMP=<objdump> -DWINDRES=<windres> -DVERSION=<x.y[.z]>
-#         -P check_package.cmake
-# It unpacks into OUT and checks: exactly the three files; the DLL stripped, with its one export,
-# only the expected DLLs imported and a version resource that carries VERSION; the two texts in
-# CR LF with what a user needs to install the component and turn it on.
-foreach(var ZIP OUT OBJDUMP WINDRES VERSION)
+#         -DGUIDE=<docs/user-guide.md> -P check_package.cmake
+# It unpacks into OUT and checks: exactly the four files; the DLL stripped, with its one export,
+# only the expected DLLs imported and a version resource that carries VERSION; the texts in CR LF,
+# README.txt with what a user needs to install the component and turn it on, the guide whole
+# (every heading of GUIDE) and free of Markdown's marks.
+foreach(var ZIP OUT OBJDUMP WINDRES VERSION GUIDE)
   if("${${var}}" STREQUAL "")
     message(FATAL_ERROR "check_package.cmake needs -D${var}=...")
   endif()
@@ -27,8 +28,8 @@ endif()
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" members "${listing}")
 list(SORT members)
-if(NOT members STREQUAL "LICENSE.txt;README.txt;scribbet.dll")
-  problem("the archive holds '${members}', expected LICENSE.txt, README.txt and scribbet.dll at its top")
+if(NOT members STREQUAL "LICENSE.txt;README.txt;scribbet.dll;user-guide.txt")
+  problem("the archive holds '${members}', expected LICENSE.txt, README.txt, scribbet.dll and user-guide.txt at its top")
 endif()
 
 file(REMOVE_RECURSE "${OUT}")
@@ -91,9 +92,9 @@ foreach(want "FILEVERSION ${numbers}" "PRODUCTVERSION ${numbers}" "FILETYPE 0x2"
   endif()
 endforeach()
 
-# The two texts: CR LF throughout, and what a user needs.
+# The texts: CR LF throughout, and what a user needs.
 # file(READ) drops carriage returns, so the line ends are read as bytes.
-foreach(text README.txt LICENSE.txt)
+foreach(text README.txt user-guide.txt LICENSE.txt)
   file(READ "${OUT}/${text}" hex HEX)
   string(REGEX MATCHALL ".." bytes "${hex}")
   list(JOIN bytes " " bytes)
@@ -105,10 +106,36 @@ endforeach()
 file(READ "${OUT}/README.txt" readme)
 string(REGEX REPLACE "[ \r\n]+" " " readme "${readme}")
 foreach(want "Scribbet ${VERSION}" "components folder" "Enable file writing (main on/off switch)"
-             "Components > Scribbet" "c:\\nowplaying.txt")
+             "Components > Scribbet" "c:\\nowplaying.txt" "beside tessaphon.exe" "user-guide.txt")
   string(FIND "${readme}" "${want}" at)
   if(at LESS 0)
     problem("README.txt does not say '${want}'")
+  endif()
+endforeach()
+# A user with the zip has nothing else: no pointer to files they were not given.
+foreach(unwanted "source repository" "docs/" ".md")
+  string(FIND "${readme}" "${unwanted}" at)
+  if(NOT at LESS 0)
+    problem("README.txt points to '${unwanted}', which is not in the zip")
+  endif()
+endforeach()
+
+# The guide as text: every heading of the Markdown on a line of its own, and none of the marks a
+# plain editor would show as they are.
+file(READ "${OUT}/user-guide.txt" guide_text)
+string(REPLACE "\r" "" guide_text "${guide_text}")
+file(STRINGS "${GUIDE}" headings REGEX "^#+ ")
+foreach(heading ${headings})
+  string(REGEX REPLACE "^#+ +" "" heading "${heading}")
+  string(FIND "\n${guide_text}" "\n${heading}\n" at)
+  if(at LESS 0)
+    problem("user-guide.txt lacks the heading '${heading}'")
+  endif()
+endforeach()
+foreach(mark "](" "**" "```" "|---" "\n#")
+  string(FIND "${guide_text}" "${mark}" at)
+  if(NOT at LESS 0)
+    problem("user-guide.txt still has the Markdown mark '${mark}'")
   endif()
 endforeach()
 file(READ "${OUT}/LICENSE.txt" licence)
@@ -122,4 +149,4 @@ endforeach()
 if(problems)
   message(FATAL_ERROR "${ZIP}:${problems}")
 endif()
-message(STATUS "${ZIP}: three files; one export; imports ${imports}; stripped; version ${VERSION}")
+message(STATUS "${ZIP}: four files; one export; imports ${imports}; stripped; version ${VERSION}")
