@@ -109,6 +109,10 @@ while(NOT rest STREQUAL "")
     continue()
   endif()
 
+  if(stripped MATCHES "^<!--.*-->$")
+    # A note for the guide's authors, not for readers.
+    continue()
+  endif()
   if(line MATCHES "^\\|[-:| ]+$")
     # The line under a table's header.
     continue()

@@ -129,5 +129,23 @@ TEST(user_guide, number_defaults_are_the_registry_defaults)
     EXPECT_GT(checked, 0);
 }
 
+// The documents that say how many settings there are say it as a number: it must be the
+// registry's. (The change log is history and keeps the counts of its day.)
+TEST(user_guide, documents_count_the_settings_the_registry_holds)
+{
+    int keys = 0;
+    for (setting* s = settings_registry(); s != nullptr; s = s->next())
+        ++keys;
+    const std::regex count_of_settings(R"(\b([0-9]+) (stored )?settings\b)");
+    for (const char* document : {"README.md", "docs/architecture.md", "docs/user-guide.md", "host/session/README.md"}) {
+        std::ifstream in(std::string(SCRIBBET_SOURCE_DIR) + "/" + document, std::ios::binary);
+        ASSERT_TRUE(in) << document;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), count_of_settings); m != std::sregex_iterator();
+             ++m)
+            EXPECT_EQ(std::stoi((*m)[1].str()), keys) << document << " says \"" << m->str() << "\"";
+    }
+}
+
 } // namespace
 } // namespace scribbet
