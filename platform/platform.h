@@ -49,9 +49,10 @@ int file_truncate(std::FILE* file, std::int64_t length);
 // that a reader opening the name finds either the old contents or the new, never an empty file.
 //
 // Whether `path` may be replaced by a new file without changing what the user set up: true when
-// nothing is there, or a plain file that may be written (not read-only, hidden or a system file,
-// not a folder, link, reparse point or device). GetFileAttributesW / GetFileAttributesA, then
-// GetFileType of an open that asks for no access.
+// nothing is there, or a plain file of one name that may be written (not read-only, hidden or a
+// system file, not a folder, link, reparse point or device, no second hard link).
+// GetFileAttributesW / GetFileAttributesA, then GetFileType and GetFileInformationByHandle of an
+// open that asks for the attributes alone.
 bool replaceable(const char16_t* path);
 bool replaceable_ansi(const char* path);
 // Creates `path`, failing if anything is there, shared for reading, writing and deleting, with the
@@ -74,8 +75,22 @@ replace_result replace_file_ansi(const char* from, const char* to);
 // DeleteFileW / DeleteFileA: true when the file is gone.
 bool remove_file(const char16_t* path);
 bool remove_file_ansi(const char* path);
+// GetFileAttributesW / GetFileAttributesA: true while the name is there. A file deleted while
+// another program holds it open keeps its name until that program lets go.
+bool name_exists(const char16_t* path);
+bool name_exists_ansi(const char* path);
+// FindFirstFileW / FindNextFileW / FindClose: calls `visit` with the name (without its folder) of
+// each entry that `pattern` (a path whose last part may hold * wildcards) finds, until it returns
+// false.
+using name_visitor = bool (*)(const char16_t* name, void* context);
+void for_each_name(const char16_t* pattern, name_visitor visit, void* context);
 // GetCurrentProcessId.
 std::uint32_t process_id();
+// OpenProcess(SYNCHRONIZE) and WaitForSingleObject with no wait: false only when no process of
+// that id runs (a process the caller may not open counts as running).
+bool process_running(std::uint32_t id);
+// GetTickCount: milliseconds from an arbitrary start, wrapping; the clock thread timers run on.
+std::uint32_t tick_ms();
 // Sleep: 0 gives up the rest of the time slice.
 void sleep_ms(std::uint32_t ms);
 // QueryPerformanceCounter, in microseconds from an arbitrary start.

@@ -16,8 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -84,6 +87,35 @@ std::string utf16_to_utf8(const char16_t* text)
     return out;
 }
 
+// Names as the system lists them; a byte that is not UTF-8 stands for itself, as a unit of its own.
+std::u16string utf8_to_utf16(const char* text)
+{
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        std::uint32_t c = *p;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        bool whole = c < 0x80 || (c >= 0xC0 && c < 0xF8);
+        for (int i = 1; whole && i <= more; ++i)
+            whole = (p[i] & 0xC0) == 0x80;
+        if (!whole) {
+            out += static_cast<char16_t>(*p++);
+            continue;
+        }
+        c &= more == 0 ? 0x7F : 0x3F >> more;
+        for (int i = 1; i <= more; ++i)
+            c = (c << 6) | (p[i] & 0x3F);
+        p += more + 1;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
 std::string mode_text(const char16_t* mode)
 {
     std::string out;
@@ -116,6 +148,16 @@ std::uint64_t replace_calls = 0;
 // What each reading of the monotonic clock adds, and what the readings have added so far.
 std::uint64_t monotonic_stall_us = 0;
 std::uint64_t monotonic_stalled_us = 0;
+std::uint32_t removes_to_refuse = 0;
+
+bool remove_name(const std::string& name)
+{
+    if (removes_to_refuse > 0) {
+        --removes_to_refuse;
+        return false;
+    }
+    return unlink(name.c_str()) == 0;
+}
 
 // An ANSI name as the system would see it: each byte through the code page.
 std::string name_of_ansi(const char* path)
@@ -127,7 +169,7 @@ std::string name_of_ansi(const char* path)
 }
 
 // As Windows sees it: a missing name, or a plain file that may be written. Links count as
-// something else, as reparse points do there.
+// something else, as reparse points do there, and so does a file with a second name.
 bool replaceable_name(const std::string& name)
 {
     if (name.empty())
@@ -135,7 +177,7 @@ bool replaceable_name(const std::string& name)
     struct stat info {};
     if (lstat(name.c_str(), &info) != 0)
         return errno == ENOENT;
-    return S_ISREG(info.st_mode) && access(name.c_str(), W_OK) == 0;
+    return S_ISREG(info.st_mode) && info.st_nlink <= 1 && access(name.c_str(), W_OK) == 0;
 }
 
 std::FILE* create_new_name(const std::string& name)
@@ -371,18 +413,59 @@ replace_result replace_file_ansi(const char* from, const char* to)
 bool remove_file(const char16_t* path)
 {
     ++file_calls;
-    return unlink(utf16_to_utf8(path).c_str()) == 0;
+    return remove_name(utf16_to_utf8(path));
 }
 
 bool remove_file_ansi(const char* path)
 {
     ++file_calls;
-    return unlink(name_of_ansi(path).c_str()) == 0;
+    return remove_name(name_of_ansi(path));
+}
+
+bool name_exists(const char16_t* path)
+{
+    struct stat info {};
+    return lstat(utf16_to_utf8(path).c_str(), &info) == 0;
+}
+
+bool name_exists_ansi(const char* path)
+{
+    struct stat info {};
+    return lstat(name_of_ansi(path).c_str(), &info) == 0;
+}
+
+void for_each_name(const char16_t* pattern, name_visitor visit, void* context)
+{
+    std::string whole = utf16_to_utf8(pattern);
+    std::size_t slash = whole.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : whole.substr(0, slash);
+    std::string name_pattern = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (dirent* entry = readdir(listing)) {
+        if (fnmatch(name_pattern.c_str(), entry->d_name, FNM_PERIOD) != 0)
+            continue;
+        std::u16string name = utf8_to_utf16(entry->d_name);
+        if (!visit(name.c_str(), context))
+            break;
+    }
+    closedir(listing);
 }
 
 std::uint32_t process_id()
 {
     return static_cast<std::uint32_t>(getpid());
+}
+
+bool process_running(std::uint32_t id)
+{
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+std::uint32_t tick_ms()
+{
+    return static_cast<std::uint32_t>(clock_ms);
 }
 
 void sleep_ms(std::uint32_t ms)
@@ -543,6 +626,11 @@ std::uint64_t posix_replace_calls()
 void posix_stall_monotonic_clock(std::uint64_t us)
 {
     monotonic_stall_us = us;
+}
+
+void posix_refuse_removes(std::uint32_t count)
+{
+    removes_to_refuse = count;
 }
 
 void posix_fail_heap_from(std::size_t bytes)

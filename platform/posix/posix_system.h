@@ -26,6 +26,9 @@ POSIX_SYSTEM_EXPORT std::uint64_t posix_file_calls();
 POSIX_SYSTEM_EXPORT void posix_refuse_replaces(std::uint32_t count, int held);
 // Calls of replace_file since load, refused ones included.
 POSIX_SYSTEM_EXPORT std::uint64_t posix_replace_calls();
+// The next `count` calls of remove_file fail and leave the file, as when another program holds it
+// without sharing its deletion. 0 ends it.
+POSIX_SYSTEM_EXPORT void posix_refuse_removes(std::uint32_t count);
 
 // From now on every reading of the monotonic clock comes at least `us` microseconds after the one
 // before, as when a busy system keeps the caller from running between two readings (0 ends it).

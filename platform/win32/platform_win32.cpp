@@ -51,15 +51,19 @@ bool replaceable_attributes(DWORD attributes)
 }
 
 // A device can look like a plain file by its attributes (Wine shows a unix device so); what an
-// open of it says is what counts. An open asking for no access meets no one's sharing; a file
-// that refuses even that is some program's own and is left to the replace to find out.
-bool is_disk_file(HANDLE file)
+// open of it says is what counts. An open asking only for the attributes meets no one's sharing;
+// a file that refuses even that is some program's own and is left to the replace to find out.
+// A file with a second name is not replaced either: the new file would take this name alone and
+// leave the other on the old contents.
+bool is_disk_file_of_one_name(HANDLE file)
 {
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_SHARING_VIOLATION;
-    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool plain =
+        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) && info.nNumberOfLinks <= 1;
     CloseHandle(file);
-    return disk;
+    return plain;
 }
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -211,13 +215,15 @@ bool replaceable(const char16_t* path)
 {
     auto name = reinterpret_cast<const wchar_t*>(path);
     return replaceable_attributes(GetFileAttributesW(name)) &&
-           is_disk_file(CreateFileW(name, 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+           is_disk_file_of_one_name(CreateFileW(name, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool replaceable_ansi(const char* path)
 {
     return replaceable_attributes(GetFileAttributesA(path)) &&
-           is_disk_file(CreateFileA(path, 0, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+           is_disk_file_of_one_name(CreateFileA(path, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::FILE* create_new_shared(const char16_t* path)
@@ -252,9 +258,45 @@ bool remove_file_ansi(const char* path)
     return DeleteFileA(path) != FALSE;
 }
 
+bool name_exists(const char16_t* path)
+{
+    return GetFileAttributesW(reinterpret_cast<const wchar_t*>(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool name_exists_ansi(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void for_each_name(const char16_t* pattern, name_visitor visit, void* context)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    while (visit(reinterpret_cast<const char16_t*>(entry.cFileName), context) && FindNextFileW(search, &entry)) {
+    }
+    FindClose(search);
+}
+
 std::uint32_t process_id()
 {
     return GetCurrentProcessId();
+}
+
+bool process_running(std::uint32_t id)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr)
+        return GetLastError() != ERROR_INVALID_PARAMETER;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+std::uint32_t tick_ms()
+{
+    return GetTickCount();
 }
 
 void sleep_ms(std::uint32_t ms)

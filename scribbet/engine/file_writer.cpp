@@ -26,24 +26,45 @@ write_outcome open_failed()
 
 write_outcome overwrite(output_names& path, const write_request& request)
 {
+    // Converted before anything is opened, so that a conversion that fails leaves the old file whole.
+    encoded_text contents;
+    if (!contents.encode(request.text, request.text_length, request.file_format))
+        return open_failed();
+    bool left_behind = false;
+    bool unicode_names = false;
     if (request.replace_in_one_step) {
-        switch (replace_in_one_step(path, request.text, request.text_length, request.file_format)) {
+        if (request.remove_orphans)
+            remove_orphaned_new_files(path.text());
+        replace_report replace = replace_in_one_step(path, contents, *request.new_file);
+        left_behind = replace.left_behind;
+        unicode_names = replace.unicode;
+        switch (replace.outcome) {
         case replace_outcome::replaced:
             return written();
-        case replace_outcome::failed:
-            return open_failed();
+        case replace_outcome::failed: {
+            write_outcome outcome = open_failed();
+            outcome.left_behind = left_behind;
+            outcome.unicode_names = unicode_names;
+            return outcome;
+        }
+        case replace_outcome::held: {
+            write_outcome outcome;
+            outcome.waiting = true;
+            outcome.unicode_names = unicode_names;
+            return outcome;
+        }
         case replace_outcome::write_in_place:
             break;
         }
     }
     std::FILE* file = open_output(path, "wb");
-    if (file == nullptr)
-        return open_failed();
     output_stream out(file);
-    out.put_contents(request.text, request.text_length, request.file_format);
-    if (!out.close())
-        return open_failed();
-    return written();
+    if (file != nullptr)
+        out.put_contents(contents);
+    write_outcome outcome = file != nullptr && out.close() ? written() : open_failed();
+    outcome.left_behind = left_behind;
+    outcome.unicode_names = unicode_names;
+    return outcome;
 }
 
 // A write that failed part-way leaves a fragment behind, and the retry would append the whole text

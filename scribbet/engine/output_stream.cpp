@@ -59,41 +59,49 @@ void output_stream::put_mark(std::int32_t e)
     put(marks[e].bytes, marks[e].count);
 }
 
-void output_stream::put_text(const char* text, std::uint32_t length, std::int32_t e)
+bool encoded_text::encode(const char* text, std::uint32_t length, std::int32_t e)
 {
+    encoding_ = e;
+    bytes_ = nullptr;
+    size_ = 0;
     switch (e) {
     case encodings::ansi: {
         // An ANSI character never takes more bytes than its UTF-8 form.
-        mem_block converted(growth_mode::exact);
-        if (converted.set_size(length + 1) == nullptr) {
-            ok_ = false;
-            return;
-        }
-        char* out = reinterpret_cast<char*>(converted.data);
+        if (ansi_.set_size(length + 1) == nullptr)
+            return false;
+        char* out = reinterpret_cast<char*>(ansi_.data);
         bool out_of_memory = false;
         std::uint32_t n = utf8_run_to_ansi(text, length, out, &out_of_memory);
-        if (out_of_memory) {
-            ok_ = false;
-            return;
-        }
-        put(out, n);
-        break;
+        if (out_of_memory)
+            return false;
+        bytes_ = out;
+        size_ = n;
+        return true;
     }
     case encodings::utf8:
-        put(text, length);
-        break;
-    case encodings::utf16le: {
-        wide_copy units = wide_copy_of_utf8_run(text, length);
-        if (!units.allocated()) {
-            ok_ = false;
-            return;
-        }
-        put(units.get(), units.size() * sizeof(char16_t));
-        break;
-    }
+        bytes_ = text;
+        size_ = length;
+        return true;
+    case encodings::utf16le:
+        wide_ = wide_copy_of_utf8_run(text, length);
+        if (!wide_.allocated())
+            return false;
+        bytes_ = wide_.get();
+        size_ = wide_.size() * sizeof(char16_t);
+        return true;
     default:
-        break;
+        return true;
     }
+}
+
+void output_stream::put_text(const char* text, std::uint32_t length, std::int32_t e)
+{
+    encoded_text encoded;
+    if (!encoded.encode(text, length, e)) {
+        ok_ = false;
+        return;
+    }
+    put(encoded.bytes(), encoded.size());
 }
 
 void output_stream::put_text(const char* text, std::int32_t e)
@@ -101,11 +109,11 @@ void output_stream::put_text(const char* text, std::int32_t e)
     put_text(text, bounded_length(text, no_limit), e);
 }
 
-void output_stream::put_contents(const char* text, std::uint32_t length, std::int32_t e)
+void output_stream::put_contents(const encoded_text& contents)
 {
-    if (known_encoding(e)) {
-        put_mark(e);
-        put_text(text, length, e);
+    if (known_encoding(contents.encoding())) {
+        put_mark(contents.encoding());
+        put(contents.bytes(), contents.size());
     }
 }
 

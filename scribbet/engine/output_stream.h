@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "engine/path_forms.h"
+#include "text/conversions.h"
+#include "text/mem_block.h"
 
 namespace scribbet {
 
@@ -20,6 +22,29 @@ bool known_encoding(std::int32_t e);
 // it cannot be opened or its name has no form the system takes.
 std::FILE* open_output(output_names& path, const char* mode);
 
+// A whole text in a file's encoding, made before the file is opened: a conversion that runs out
+// of memory then costs nothing of the old contents.
+class encoded_text {
+public:
+    encoded_text() = default;
+    encoded_text(const encoded_text&) = delete;
+    encoded_text& operator=(const encoded_text&) = delete;
+
+    // The UTF-8 text of `length` bytes, none of them zero, in encoding `e`; false when memory ran
+    // out. An encoding that does not exist encodes as no bytes.
+    bool encode(const char* text, std::uint32_t length, std::int32_t e);
+    std::int32_t encoding() const { return encoding_; }
+    const void* bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::int32_t encoding_ = -1;
+    const void* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    mem_block ansi_{growth_mode::exact};
+    wide_copy wide_;
+};
+
 // Remembers whether every byte and the close went through, so that a failed write is never
 // recorded as a written text.
 class output_stream {
@@ -34,9 +59,9 @@ public:
     // terminator.
     void put_text(const char* text, std::uint32_t length, std::int32_t e);
     void put_text(const char* text, std::int32_t e);
-    // The whole of an overwritten file: the mark and the text in encoding `e`, or nothing for an
-    // encoding that does not exist.
-    void put_contents(const char* text, std::uint32_t length, std::int32_t e);
+    // The whole of an overwritten file: the mark and the text, or nothing for an encoding that
+    // does not exist.
+    void put_contents(const encoded_text& contents);
 
     // Closes the file; true when nothing was lost on the way.
     bool close();

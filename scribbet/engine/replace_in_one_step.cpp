@@ -11,14 +11,18 @@ namespace {
 
 // A reader that has the file open blocks the replace where the system cannot replace an open file
 // (before Windows 10, and under Wine, any open handle does; on Windows 10 one that does not share
-// deletion). Readers let go within moments, and a widget that reads in a loop leaves the file
-// closed for short gaps between its reads, so the writer tries again at once, giving up its time
-// slice in between, for at most ten milliseconds before it writes in place instead. The first
-// few tries are made whatever the clock says: a writer that the system kept waiting for its time
-// slice would otherwise give up before it had tried again at all.
-constexpr int held_retries = 200;
-constexpr int held_retries_unclocked = 3;
-constexpr std::uint64_t held_retry_us = 10000;
+// deletion). A widget that reads in a loop leaves the file closed for short gaps between its
+// reads, so the writer tries again a few times at once, giving up its time slice in between;
+// after that the new file waits beside the old one for the caller to try again later, without
+// holding the host's thread.
+constexpr int held_retries = 3;
+// A new file that another program (a virus scanner, an indexer) holds cannot be removed until it
+// lets go; a few quick tries, then the caller tries again later.
+constexpr int remove_tries = 3;
+
+// The part of a new file's name after the output file's.
+const char new_file_infix[] = ".~scribbet-";
+const char new_file_suffix[] = ".tmp";
 
 // Numbers the new files of this process, so that no two calls ever pick the same name.
 std::uint32_t replacement_serial = 0;
@@ -29,11 +33,11 @@ void replacement_path_for(const char* path, text_buffer& out)
 {
     char digits[66];
     out.set(path, no_limit);
-    out.append(".~scribbet-", no_limit);
+    out.append(new_file_infix, no_limit);
     out.append(platform::uint_to_text(platform::process_id(), digits, 16), no_limit);
     out.append("-", no_limit);
     out.append(platform::uint_to_text(++replacement_serial, digits, 16), no_limit);
-    out.append(".tmp", no_limit);
+    out.append(new_file_suffix, no_limit);
 }
 
 bool replaceable(const system_name& name)
@@ -52,49 +56,155 @@ platform::replace_result replace(const system_name& from, const system_name& to)
                           : platform::replace_file_ansi(from.ansi(), to.ansi());
 }
 
-void remove(const system_name& name)
+bool remove_and_check(const system_name& name)
 {
-    if (name.unicode())
-        platform::remove_file(name.wide());
-    else
-        platform::remove_file_ansi(name.ansi());
+    for (int attempt = 0; attempt < remove_tries; ++attempt) {
+        if (attempt > 0)
+            platform::sleep_ms(0);
+        if (name.unicode())
+            platform::remove_file(name.wide());
+        else
+            platform::remove_file_ansi(name.ansi());
+        // A delete can succeed and leave the name while another program holds the file.
+        bool there = name.unicode() ? platform::name_exists(name.wide()) : platform::name_exists_ansi(name.ansi());
+        if (!there)
+            return true;
+    }
+    return false;
+}
+
+bool hex_digits(const char16_t*& p, std::uint32_t& value)
+{
+    const char16_t* start = p;
+    value = 0;
+    for (; (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'); ++p) {
+        if (p - start >= 8)
+            return false;
+        value = value * 16 + static_cast<std::uint32_t>(*p <= '9' ? *p - '0' : *p - 'a' + 10);
+    }
+    return p != start;
+}
+
+bool starts_with(const char16_t*& p, const char* ascii)
+{
+    for (; *ascii != 0; ++p, ++ascii)
+        if (*p != static_cast<char16_t>(*ascii))
+            return false;
+    return true;
+}
+
+struct orphan_search {
+    const char16_t* base; // the output file's name, without its folder
+    std::uint32_t base_units;
+    const char16_t* folder; // the path up to and with its last separator
+    std::uint32_t folder_units;
+    std::uint32_t own_id;
+};
+
+// The process id in a new file's name made for the searched file, or false for any other name.
+bool new_file_of(const orphan_search& search, const char16_t* name, std::uint32_t& id)
+{
+    for (std::uint32_t i = 0; i < search.base_units; ++i)
+        if (name[i] != search.base[i])
+            return false;
+    const char16_t* p = name + search.base_units;
+    std::uint32_t serial = 0;
+    return starts_with(p, new_file_infix) && hex_digits(p, id) && starts_with(p, "-") && hex_digits(p, serial) &&
+           starts_with(p, new_file_suffix) && *p == 0;
+}
+
+bool remove_if_orphaned(const char16_t* name, void* context)
+{
+    const auto& search = *static_cast<const orphan_search*>(context);
+    std::uint32_t id = 0;
+    if (!new_file_of(search, name, id) || id == search.own_id || platform::process_running(id))
+        return true;
+    std::uint32_t units = bounded_length16(name, no_limit);
+    mem_block whole(growth_mode::exact);
+    if (whole.set_size((search.folder_units + units + 1) * sizeof(char16_t)) == nullptr)
+        return false;
+    auto* out = reinterpret_cast<char16_t*>(whole.data);
+    for (std::uint32_t i = 0; i < search.folder_units; ++i)
+        out[i] = search.folder[i];
+    for (std::uint32_t i = 0; i <= units; ++i)
+        out[search.folder_units + i] = name[i];
+    platform::remove_file(out);
+    return true;
 }
 
 } // namespace
 
-replace_outcome replace_in_one_step(output_names& path, const char* text, std::uint32_t length, std::int32_t configured)
+replace_report replace_in_one_step(output_names& path, const encoded_text& contents, text_buffer& new_file)
 {
     const bool unicode = IsUnicode() != 0;
     const system_name& target = path.form(unicode);
     if (!target.usable() || !replaceable(target))
-        return replace_outcome::write_in_place;
-    text_buffer replacement_path;
-    replacement_path_for(path.text(), replacement_path);
-    system_name replacement(replacement_path.get_text(), unicode);
+        return {replace_outcome::write_in_place, false, unicode};
+    replacement_path_for(path.text(), new_file);
+    system_name replacement(new_file.get_text(), unicode);
     std::FILE* file = replacement.usable() ? create_new(replacement) : nullptr;
     if (file == nullptr)
-        return replace_outcome::write_in_place;
+        return {replace_outcome::write_in_place, false, unicode};
     output_stream out(file);
-    out.put_contents(text, length, configured);
+    out.put_contents(contents);
     if (!out.close()) {
         // The old file is untouched; writing in place would only fail the same way after
         // emptying it.
-        remove(replacement);
-        return replace_outcome::failed;
+        return {replace_outcome::failed, !remove_and_check(replacement), unicode};
     }
     platform::replace_result result = replace(replacement, target);
-    const std::uint64_t first_try = platform::monotonic_us();
-    for (int retry = 0; result == platform::replace_result::held && retry < held_retries &&
-                        (retry < held_retries_unclocked || platform::monotonic_us() - first_try < held_retry_us);
-         ++retry) {
+    for (int retry = 0; result == platform::replace_result::held && retry < held_retries; ++retry) {
         platform::sleep_ms(0);
         result = replace(replacement, target);
     }
-    if (result != platform::replace_result::replaced) {
-        remove(replacement);
-        return replace_outcome::write_in_place;
+    switch (result) {
+    case platform::replace_result::replaced:
+        return {replace_outcome::replaced, false, unicode};
+    case platform::replace_result::held:
+        return {replace_outcome::held, false, unicode};
+    case platform::replace_result::refused:
+        break;
     }
-    return replace_outcome::replaced;
+    return {replace_outcome::write_in_place, !remove_and_check(replacement), unicode};
+}
+
+platform::replace_result put_in_place(const char* new_file, const char* path, bool unicode)
+{
+    system_name from(new_file, unicode);
+    system_name to(path, unicode);
+    if (!from.usable() || !to.usable())
+        return platform::replace_result::refused;
+    return replace(from, to);
+}
+
+bool remove_new_file(const char* new_file, bool unicode)
+{
+    system_name name(new_file, unicode);
+    return name.usable() && remove_and_check(name);
+}
+
+void remove_orphaned_new_files(const char* path)
+{
+    wide_copy whole = wide_copy_of_utf8(path, no_limit);
+    if (!whole.allocated())
+        return;
+    const char16_t* units = whole.get();
+    std::uint32_t count = whole.size();
+    std::uint32_t folder_units = count;
+    while (folder_units > 0 && units[folder_units - 1] != '\\' && units[folder_units - 1] != '/')
+        --folder_units;
+    if (folder_units == count)
+        return;
+    // The system is asked for the names that start as the new files do; each is checked whole.
+    text_buffer pattern_text(path);
+    pattern_text.append(new_file_infix, no_limit);
+    pattern_text.append("*", no_limit);
+    pattern_text.append(new_file_suffix, no_limit);
+    wide_copy pattern = wide_copy_of_utf8(pattern_text.get_text(), no_limit);
+    if (!pattern.allocated())
+        return;
+    orphan_search search{units + folder_units, count - folder_units, units, folder_units, platform::process_id()};
+    platform::for_each_name(pattern.get(), remove_if_orphaned, &search);
 }
 
 } // namespace scribbet

@@ -36,6 +36,13 @@ const error_row error_table[] = {
 
 constexpr std::int32_t error_count = static_cast<std::int32_t>(sizeof error_table / sizeof error_table[0]);
 
+// Indexed by note_code.
+const char* const note_table[] = {
+    "note - %s was held open by another program for more than 2 seconds, so it was written in place; a reader may "
+    "have found it empty once.",
+    "note - could not remove %s, a new file of the one-step replace left beside the output file; it may be deleted.",
+};
+
 } // namespace
 
 void report_error(error_code error)
@@ -53,6 +60,16 @@ void report_error(error_code error)
     log_message(severity, message.get_text(), module_name());
     if (loud_open_failure)
         settings::show_error.set_value(0);
+}
+
+void report_note(note_code code, const char* name)
+{
+    auto index = static_cast<std::size_t>(code);
+    if (index >= sizeof note_table / sizeof note_table[0])
+        return;
+    text_buffer message;
+    format_message(message, note_table[index], {name});
+    log_message(2, message.get_text(), module_name());
 }
 
 } // namespace scribbet

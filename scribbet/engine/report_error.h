@@ -17,4 +17,12 @@ enum class error_code : std::int32_t {
 // Sends the error's message to the host console; a value outside the table sends nothing.
 void report_error(error_code code);
 
+// Notes of the one-step replace, each naming a file.
+enum class note_code : std::int32_t {
+    held_written_in_place, // a reader held the file too long: written in place after all
+    left_behind,           // a new file could not be removed
+};
+
+void report_note(note_code code, const char* name);
+
 } // namespace scribbet

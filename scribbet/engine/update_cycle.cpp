@@ -174,10 +174,12 @@ void startup_shutdown_object::on_start() noexcept
 void startup_shutdown_object::on_shutdown() noexcept
 {
     stop_timer();
-    if (!settings::plugin_on || !settings::on_quit)
-        return;
-    output_text.set(settings::quit_string.get(), no_limit);
-    write_now();
+    if (settings::plugin_on && settings::on_quit) {
+        output_text.set(settings::quit_string.get(), no_limit);
+        write_now();
+    }
+    // A text still waiting for a reader to let go is the file's last word: it lands now.
+    finish_held_writes();
 }
 
 // Playback events.

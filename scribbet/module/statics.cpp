@@ -27,6 +27,7 @@ const bool component_info_owned = (component_info.set_owner(&component_info_serv
 text_buffer output_text;
 text_buffer last_written_text;
 text_buffer output_path;
+held_writes held;
 
 namespace settings {
 

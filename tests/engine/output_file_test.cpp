@@ -343,13 +343,17 @@ struct injected_faults {
 };
 
 // The UTF-16 copy of the text, and the ANSI conversion's own buffer for a text too long for the
-// stack: when either finds no memory the write has failed like any other.
+// stack: when either finds no memory the write has failed like any other, and the file keeps its
+// old contents whole (an overwrite converts before it empties the file).
 TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
 {
     const std::string long_text(100000, 'a');
     for (std::int32_t format : {0, 2}) {
-        for (std::int32_t mode : {0, 1}) {
-            SCOPED_TRACE(std::to_string(format) + (mode ? " append" : " overwrite"));
+        for (int variant : {0, 1, 2}) {
+            const std::int32_t mode = variant == 1 ? 1 : 0;
+            SCOPED_TRACE(std::to_string(format) + (mode ? " append" : " overwrite") +
+                         (variant == 2 ? " replacing in one step" : ""));
+            st::replace_in_one_step.set_value(variant == 2 ? 1 : 0);
             write_file(output(), format == 2 ? cat({mark_utf16, {0x41, 0x00}}) : bytes{0x41});
             bytes before = file_bytes(output());
             st::file_format.set_value(format);
@@ -366,9 +370,8 @@ TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
             EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
             EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
             EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-            if (mode != 0) {
-                EXPECT_EQ(hex(file_bytes(output())), hex(before));
-            }
+            EXPECT_EQ(hex(file_bytes(output())), hex(before));
+            EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
 
             host.console.lines.clear();
             scribbet::write_output_file(mode);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/output_file.h"
+#include "engine/retry_timer.h"
 #include "engine_fixture.h"
 #include "file_contents.h"
 #include "settings/component_settings.h"
@@ -26,6 +28,7 @@
 #include "child_process.h"
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,6 +41,23 @@ namespace fs = std::filesystem;
 namespace st = scribbet::settings;
 
 namespace {
+
+// How many names the file has, asked of the system (the runtime's own answer is 1 on Windows).
+std::uint64_t link_count(const fs::path& path)
+{
+#ifdef _WIN32
+    HANDLE file = CreateFileW(path.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    BOOL ok = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return ok ? info.nNumberOfLinks : 0;
+#else
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_nlink) : 0;
+#endif
+}
 
 class replace_in_one_step : public engine_fixture {
 protected:
@@ -58,6 +78,28 @@ protected:
         EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
         EXPECT_EQ(st::last_file_written.get(), utf8_path(path));
         EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{utf8_path(path.filename())});
+    }
+
+    void TearDown() override
+    {
+#ifndef _WIN32
+        posix_refuse_replaces(0, 0);
+        posix_refuse_removes(0);
+#endif
+        // Nothing waits into the next test.
+        scribbet::finish_held_writes();
+        engine_fixture::TearDown();
+    }
+
+    // Still the old file, nothing recorded, the new text waiting beside it.
+    void expect_waiting(const bytes& old_contents, const std::optional<std::uint64_t>& old_identity)
+    {
+        EXPECT_EQ(hex(file_bytes(output())), hex(old_contents));
+        EXPECT_EQ(file_identity(output()), old_identity);
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "");
+        EXPECT_STREQ(st::last_file_written.get(), "");
+        EXPECT_EQ(names_in(folder()).size(), 2u);
+        EXPECT_NE(scribbet::current_retry_timer_id(), 0u);
     }
 
     void forget_last_write()
@@ -114,30 +156,70 @@ TEST_F(replace_in_one_step, a_missing_file_is_made_and_an_empty_text_leaves_the_
     EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
 }
 
+// A second name of the same file: replacing would split the two, so the file is written in
+// place and both names read the new text.
+TEST_F(replace_in_one_step, a_file_with_a_second_name_is_written_in_place)
+{
+    write_file(output(), to_bytes("older and longer content"));
+    const fs::path other = folder() / "other.txt";
+    fs::create_hard_link(output(), other);
+    const auto before = file_identity(output());
+    forget_last_write();
+
+    scribbet::write_output_file(0);
+
+    EXPECT_EQ(hex(file_bytes(output())), hex(text_of[0]));
+    EXPECT_EQ(hex(file_bytes(other)), hex(text_of[0]));
+    EXPECT_EQ(file_identity(output()), before);
+    EXPECT_EQ(link_count(output()), 2u);
+    EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
 #ifdef _WIN32
 
-// A reader that holds the file open without sharing its deletion (hold_file.exe). Held through
-// the whole write, the replace is refused every time and the text is written in place; let go
-// while the writer tries again, the file is put in place after all. Either way the write lands,
-// whole, with nothing left beside it; which way it went is counted.
-TEST_F(replace_in_one_step, a_reader_without_delete_sharing_never_stops_the_write)
+// A reader that holds the file open without sharing its deletion (hold_file.exe). While it holds
+// the file the old contents stay whole and nothing counts as written; once it lets go the retry
+// timer puts the new file in place. Held beyond the bound, the text is written in place and the
+// console says so once.
+TEST_F(replace_in_one_step, a_reader_without_delete_sharing_holds_the_new_text_back_until_it_lets_go)
 {
+    const bytes old_contents = to_bytes("older and longer content");
     {
-        write_file(output(), to_bytes("older and longer content"));
+        write_file(output(), old_contents);
         const auto before = file_identity(output());
         test_support::file_held_elsewhere reader(output(), L"no-delete-share");
         ASSERT_TRUE(reader.held());
         forget_last_write();
         scribbet::write_output_file(0);
+        pump_timers(300);
+        expect_waiting(old_contents, before);
+        reader.release();
+        pump_timers(300);
         expect_written(text_of[0]);
-        EXPECT_EQ(file_identity(output()), before) << "replaced although the reader held it throughout";
+        EXPECT_NE(file_identity(output()), before);
+    }
+    {
+        write_file(output(), old_contents);
+        const auto before = file_identity(output());
+        test_support::file_held_elsewhere reader(output(), L"no-delete-share");
+        ASSERT_TRUE(reader.held());
+        forget_last_write();
+        scribbet::write_output_file(0);
+        pump_timers(2400);
+        EXPECT_EQ(hex(file_bytes(output())), hex(text_of[0]));
+        EXPECT_EQ(file_identity(output()), before);
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
+        ASSERT_EQ(host.console.lines.size(), 1u);
+        EXPECT_NE(host.console.lines[0].message.find("was held open"), std::string::npos);
     }
 
-    int after_retry = 0, in_place = 0;
+    int at_once = 0, after_retry = 0;
     const int let_go_after_ms[] = {0, 0, 1, 1, 2, 2, 3, 4, 5, 6, 8, 10, 15, 20};
     for (int ms : let_go_after_ms) {
         SCOPED_TRACE("let go after " + std::to_string(ms) + " ms");
-        write_file(output(), to_bytes("older and longer content"));
+        write_file(output(), old_contents);
         const auto before = file_identity(output());
         test_support::file_held_elsewhere reader(output(), L"no-delete-share");
         ASSERT_TRUE(reader.held());
@@ -147,13 +229,16 @@ TEST_F(replace_in_one_step, a_reader_without_delete_sharing_never_stops_the_writ
             reader.release();
         });
         scribbet::write_output_file(0);
+        const bool landed_at_once = scribbet::current_retry_timer_id() == 0;
         letting_go.join();
+        pump_timers(200);
         expect_written(text_of[0]);
-        (file_identity(output()) == before ? in_place : after_retry) += 1;
+        EXPECT_NE(file_identity(output()), before) << "written in place although the reader let go";
+        (landed_at_once ? at_once : after_retry) += 1;
     }
-    std::printf("[ figures  ] reader without delete sharing, let go during the write: %d of %zu put in place after a "
-                "retry, %d written in place\n",
-                after_retry, std::size(let_go_after_ms), in_place);
+    std::printf("[ figures  ] reader without delete sharing, let go during the write: %d of %zu put in place in the "
+                "write, %d by the retry timer\n",
+                at_once, std::size(let_go_after_ms), after_retry);
 }
 
 // A read-only, hidden or system file was made so by its user: with the option on it is written
@@ -208,21 +293,19 @@ struct refusal_case {
     std::uint32_t refusals;
     int held;
     bool replaced; // false: written in place after all
-    std::uint64_t min_calls, max_calls;
+    std::uint64_t calls_in_the_write;
     std::uint64_t stall_us = 0; // between two readings of the clock, as on a busy machine
 };
 
 const refusal_case refusal_cases[] = {
-    {"held for two tries: the third puts it in place", 2, 1, true, 3, 3},
-    {"held throughout: written in place after a bounded number of tries", 1000, 1, false, 2, 201},
-    {"refused outright: written in place at once", 1000, 0, false, 1, 1},
-    // The writer's time runs out between its first try and its first look at the clock: it still
-    // tries again before it gives up.
-    {"held for two tries on a busy machine: the third still puts it in place", 2, 1, true, 3, 3, 1000000},
-    {"held throughout on a busy machine: written in place", 1000, 1, false, 2, 201, 1000000},
+    {"held for two tries: the third puts it in place", 2, 1, true, 3},
+    {"refused outright: written in place at once", 1000, 0, false, 1},
+    // The writer's time runs out between its first try and any look at a clock: it still tries
+    // again before the new file waits.
+    {"held for two tries on a busy machine: the third still puts it in place", 2, 1, true, 3, 1000000},
 };
 
-TEST_F(replace_in_one_step, a_refused_replace_is_tried_again_only_while_held_then_written_in_place)
+TEST_F(replace_in_one_step, a_replace_held_for_a_moment_or_refused_lands_in_the_write_itself)
 {
     for (const refusal_case& c : refusal_cases) {
         SCOPED_TRACE(c.name);
@@ -235,14 +318,191 @@ TEST_F(replace_in_one_step, a_refused_replace_is_tried_again_only_while_held_the
 
         scribbet::write_output_file(0);
 
-        const std::uint64_t calls = posix_replace_calls() - calls_before;
+        EXPECT_EQ(posix_replace_calls() - calls_before, c.calls_in_the_write);
         posix_stall_monotonic_clock(0);
         posix_refuse_replaces(0, 0);
         expect_written(text_of[0]);
         EXPECT_EQ(file_identity(output()) != before, c.replaced);
-        EXPECT_GE(calls, c.min_calls);
-        EXPECT_LE(calls, c.max_calls);
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
     }
+}
+
+// A reader that keeps holding the file: the old contents stay whole and the new text waits beside
+// them, put in place by the retry timer once the reader lets go; nothing counts as written before.
+TEST_F(replace_in_one_step, a_held_file_keeps_its_old_contents_until_the_new_ones_can_be_put_in_place)
+{
+    const bytes old_contents = to_bytes("older and longer content");
+    write_file(output(), old_contents);
+    const auto before = file_identity(output());
+    forget_last_write();
+    posix_refuse_replaces(4 + 10, 1);
+
+    scribbet::write_output_file(0);
+    expect_waiting(old_contents, before);
+
+    pump_timers(200);
+    expect_written(text_of[0]);
+    EXPECT_NE(file_identity(output()), before);
+    EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+}
+
+TEST_F(replace_in_one_step, a_file_held_beyond_two_seconds_is_written_in_place_and_the_console_says_so_once)
+{
+    const bytes old_contents = to_bytes("older and longer content");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first hold" : "second hold: no second note");
+        write_file(output(), old_contents);
+        const auto before = file_identity(output());
+        forget_last_write();
+        posix_refuse_replaces(100000, 1);
+
+        scribbet::write_output_file(0);
+        pump_timers(1900);
+        expect_waiting(old_contents, before);
+
+        pump_timers(200);
+        EXPECT_EQ(hex(file_bytes(output())), hex(text_of[0]));
+        EXPECT_EQ(file_identity(output()), before);
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "N\xC3\xA9");
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+        if (round == 0) {
+            ASSERT_EQ(host.console.lines.size(), 1u);
+            EXPECT_NE(host.console.lines[0].message.find(utf8_path(output()) + " was held open"), std::string::npos)
+                << host.console.lines[0].message;
+        } else {
+            EXPECT_TRUE(host.console.lines.empty());
+        }
+    }
+}
+
+// Texts that come while one waits: the newest takes the waiting one's place (one new file in the
+// folder), the same text again costs nothing, and the hold still counts from its start.
+TEST_F(replace_in_one_step, a_newer_text_replaces_the_waiting_one)
+{
+    const bytes old_contents = to_bytes("older");
+    write_file(output(), old_contents);
+    const auto before = file_identity(output());
+    forget_last_write();
+    posix_refuse_replaces(100000, 1);
+
+    scribbet::output_text.set("first", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    pump_timers(1000);
+    scribbet::output_text.set("N\xC3\xA9", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    expect_waiting(old_contents, before);
+    const std::uint64_t calls = posix_replace_calls();
+    scribbet::write_output_file(0);
+    EXPECT_EQ(posix_replace_calls(), calls) << "the same text was made anew";
+
+    posix_refuse_replaces(0, 0);
+    pump_timers(10);
+    expect_written(text_of[0]);
+
+    // A hold that outlasts the bound across texts is written in place at the bound.
+    posix_refuse_replaces(100000, 1);
+    scribbet::output_text.set("first", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    pump_timers(1500);
+    scribbet::output_text.set("second", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    pump_timers(600);
+    EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("second")));
+    EXPECT_STREQ(scribbet::last_written_text.get_text(), "second");
+}
+
+// On quit, and before a write that is not the same overwrite, a waiting text lands first: put
+// in place when the reader has let go, else written in place once.
+TEST_F(replace_in_one_step, a_waiting_text_lands_before_quit_and_before_an_append)
+{
+    for (bool let_go : {true, false}) {
+        SCOPED_TRACE(let_go ? "reader let go" : "reader still holds it");
+        write_file(output(), to_bytes("older"));
+        const auto before = file_identity(output());
+        forget_last_write();
+        posix_refuse_replaces(100000, 1);
+        scribbet::write_output_file(0);
+        if (let_go)
+            posix_refuse_replaces(0, 0);
+
+        scribbet::finish_held_writes();
+
+        posix_refuse_replaces(0, 0);
+        expect_written(text_of[0]);
+        EXPECT_EQ(file_identity(output()) != before, let_go);
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+    }
+
+    write_file(output(), to_bytes("older"));
+    forget_last_write();
+    posix_refuse_replaces(100000, 1);
+    scribbet::write_output_file(0);
+    scribbet::write_output_file(1);
+    posix_refuse_replaces(0, 0);
+    expect_written(cat({text_of[0], separator_of[0], text_of[0]}));
+}
+
+// A new file that cannot be removed at once (a scanner holds it) is removed by the retry timer;
+// one that stays is named on the console once.
+TEST_F(replace_in_one_step, a_new_file_that_cannot_be_removed_is_removed_later_or_named_once)
+{
+    for (std::uint32_t refusals : {5u, 100000u}) {
+        SCOPED_TRACE(refusals == 5 ? "removable after a few tries" : "never removable");
+        write_file(output(), to_bytes("older"));
+        forget_last_write();
+        posix_refuse_replaces(1, 0);
+        posix_refuse_removes(refusals);
+
+        scribbet::write_output_file(0);
+        EXPECT_EQ(hex(file_bytes(output())), hex(text_of[0]));
+        EXPECT_EQ(names_in(folder()).size(), 2u);
+        pump_timers(2100);
+        posix_refuse_removes(0);
+
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+        if (refusals == 5) {
+            expect_written(text_of[0]);
+        } else {
+            ASSERT_EQ(host.console.lines.size(), 1u);
+            const std::vector<std::string> names = names_in(folder());
+            ASSERT_EQ(names.size(), 2u);
+            EXPECT_NE(host.console.lines[0].message.find("could not remove " + utf8_path(folder() / names[1])),
+                      std::string::npos)
+                << host.console.lines[0].message;
+            fs::remove(folder() / names[1]);
+        }
+    }
+}
+
+// New files of ended processes beside the output file go at the first write to it; nothing else
+// does: not this process's, not a running process's, not another file's, not a name of another form.
+TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing_else)
+{
+    char own[16], running[16];
+    std::snprintf(own, sizeof own, "%x", static_cast<unsigned>(getpid()));
+    std::snprintf(running, sizeof running, "%x", static_cast<unsigned>(getppid()));
+    const std::string ended = "7ffffff0";
+    const std::vector<std::string> kept = {
+        std::string("out.txt.~scribbet-") + own + "-ff.tmp",
+        std::string("out.txt.~scribbet-") + running + "-1.tmp",
+        "other.txt.~scribbet-" + ended + "-1.tmp",
+        "out.txt.~scribbet-" + ended + "-1.tmp.bak",
+        "out.txt.~scribbet-" + ended + ".tmp",
+        "out.txt.~scribbet-" + ended + "-1.TMP",
+        "xout.txt.~scribbet-" + ended + "-1.tmp",
+    };
+    for (const std::string& name : kept)
+        write_file(folder() / name, to_bytes("someone's"));
+    write_file(folder() / ("out.txt.~scribbet-" + ended + "-1.tmp"), to_bytes("orphan"));
+    write_file(folder() / ("out.txt.~scribbet-" + ended + "-2a.tmp"), to_bytes("orphan"));
+
+    scribbet::write_output_file(0);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder()), expected);
 }
 
 TEST_F(replace_in_one_step, no_room_for_a_new_file_beside_it_writes_in_place)

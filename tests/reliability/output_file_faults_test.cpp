@@ -376,8 +376,11 @@ TEST_F(output_file_faults, failed_write_reports_once_records_nothing_and_recover
                     host.messages.clear();
 
                     // Twice: nothing was recorded, so the change check must not hold the retry back.
-                    scribbet::refresh_output(1);
-                    scribbet::refresh_output(1);
+                    // A text that waits for a reader to let go lands (or fails) before the next.
+                    for (int write = 0; write < 2; ++write) {
+                        scribbet::refresh_output(1);
+                        scribbet::finish_held_writes();
+                    }
 
                     std::optional<bytes> after = contents(*path);
 #ifndef _WIN32

@@ -1,0 +1,33 @@
+#include "engine/retry_timer.h"
+
+namespace scribbet {
+
+namespace {
+
+// The system replaces it by an identifier of its own: a timer without a window cannot pick one.
+constexpr std::uintptr_t requested_retry_timer_id = 2;
+
+std::uintptr_t retry_timer_id = 0;
+
+} // namespace
+
+void start_retry_timer(platform::timer_proc proc)
+{
+    if (retry_timer_id == 0)
+        retry_timer_id = platform::set_thread_timer(requested_retry_timer_id, retry_interval_ms, proc);
+}
+
+void stop_retry_timer()
+{
+    if (retry_timer_id == 0)
+        return;
+    platform::kill_thread_timer(retry_timer_id);
+    retry_timer_id = 0;
+}
+
+std::uintptr_t current_retry_timer_id()
+{
+    return retry_timer_id;
+}
+
+} // namespace scribbet
