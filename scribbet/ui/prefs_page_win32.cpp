@@ -31,6 +31,9 @@ constexpr std::int32_t max_interval = max_timer_interval;
 constexpr std::int32_t repaired_interval = repaired_timer_interval;
 // Nine digits hold the largest interval.
 constexpr WPARAM interval_digits = 9;
+// As much as the box can hold: a stored script may be longer than the 32767 characters a box takes
+// by default, and must stay editable.
+constexpr WPARAM script_room = 0;
 
 struct check_box {
     int id;
@@ -285,6 +288,7 @@ INT_PTR on_init_dialog(HWND page)
 {
     open_page = page;
     current_script = nullptr;
+    uSendDlgItemMessage(page, IDC_SCRIPT_BOX, EM_LIMITTEXT, script_room, 0);
     fill_script_tabs(page);
     // Whether the tab control reports giving tab 0 the focus is its own business: make sure the
     // first tab's script is shown before the box can report any edit.

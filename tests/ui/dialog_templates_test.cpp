@@ -219,7 +219,9 @@ kind_form form_of(kind k)
     case path_box:
         return {L"edit", ES_AUTOHSCROLL | ES_WANTRETURN | WS_BORDER | WS_TABSTOP, 0};
     case script_box:
-        return {L"edit", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_VSCROLL, 0};
+        return {L"edit",
+                ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_HSCROLL | WS_VSCROLL,
+                0};
     case separator_box:
         return {L"edit",
                 ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_VSCROLL | WS_TABSTOP,

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -516,3 +517,52 @@ TEST(prefs_page, script_edits_write_only_when_asked_and_only_changes)
 }
 
 } // namespace
+
+// A damaged or hand-made profile may hold a script of one very long line, or of many. The page
+// opens on it with the box laying each line out once, not wrapping it (which costs the window
+// thread time that grows with the square of a line's length), and the box still shows and edits
+// the text exactly, however long.
+TEST(prefs_page, long_scripts_are_shown_and_edited_exactly)
+{
+    struct shape {
+        const char* name;
+        std::size_t lines_of_80;
+        const char* line_end; // two bytes
+        LRESULT lines_shown;
+    };
+    const shape shapes[] = {
+        {"one line of 128 KB", 1639, "  ", 1},
+        {"1 MB in lines of 80 bytes", 13108, "\r\n", 13108},
+    };
+    for (const shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        std::string script;
+        for (std::size_t i = 0; i < s.lines_of_80; ++i) {
+            std::string line = "%artist% - %title% [%album%] caf\xc3\xa9 " + std::to_string(i);
+            line.resize(78, '.');
+            script += (i > 0 ? s.line_end : "") + line;
+        }
+        page p;
+        ASSERT_TRUE(p.loaded());
+        p.set("format_string_new", script);
+        LARGE_INTEGER frequency, start, end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        p.open();
+        QueryPerformanceCounter(&end);
+        std::printf("[ figures  ] page opened on %s in %.3f s\n", s.name,
+                    static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+
+        HWND box = p.item(IDC_SCRIPT_BOX);
+        EXPECT_EQ(SendMessageW(box, EM_GETLINECOUNT, 0, 0), s.lines_shown);
+        std::string shown = p.text(IDC_SCRIPT_BOX);
+        EXPECT_TRUE(shown == script) << shown.size() << " bytes shown";
+        LRESULT length = GetWindowTextLengthW(box);
+        SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(length), length);
+        p.type(IDC_SCRIPT_BOX, "!");
+        SendMessageW(box, EM_SETSEL, 0, 0);
+        p.type(IDC_SCRIPT_BOX, "^");
+        std::string stored = stored_text(p.app(), "format_string_new");
+        EXPECT_TRUE(stored == "^" + script + "!") << stored.size() << " bytes stored";
+    }
+}
