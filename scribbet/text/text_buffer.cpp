@@ -1,6 +1,11 @@
 #include "text/text_buffer.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform.h"
 
@@ -10,21 +15,67 @@ namespace {
 const char empty_text[1] = {0};
 }
 
-// Only the null pointer is guarded; any other unreadable address is the caller's fault.
-std::uint32_t bounded_length(const char* source, std::uint32_t limit)
+namespace {
+
+#if defined(__SSE2__)
+using block = __m128i;
+
+// A mask with one bit for each zero byte of the block, the first byte in the lowest bit.
+unsigned zero_bits(const char* at)
+{
+    __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+}
+
+std::uint32_t first_zero(unsigned bits)
+{
+    return static_cast<std::uint32_t>(__builtin_ctz(bits));
+}
+#else
+using block = std::uintptr_t;
+using block_alias = std::uintptr_t __attribute__((may_alias));
+constexpr block low_ones = ~block(0) / 0xFF;
+constexpr block high_ones = low_ones * 0x80;
+
+// Nonzero when the word holds a zero byte; exact for the first one (the bits above it may be
+// set by a borrow, the bits below it never are).
+block zero_bits(const char* at)
+{
+    block word = *reinterpret_cast<const block_alias*>(at);
+    return (word - low_ones) & ~word & high_ones;
+}
+
+std::uint32_t first_zero(block bits)
+{
+    // The bytes lie in memory order, lowest first.
+    return static_cast<std::uint32_t>(__builtin_ctzll(bits) / 8);
+}
+#endif
+
+} // namespace
+
+// Only the null pointer is guarded; any other unreadable address is the caller's fault. The
+// search reads whole aligned blocks, as the C runtime's does: a block never crosses a page, so
+// the bytes it reads past the zero are readable though they may lie outside the text's
+// allocation, which the address checker is told.
+__attribute__((no_sanitize("address"))) std::uint32_t bounded_length(const char* source, std::uint32_t limit)
 {
     if (source == nullptr)
         return 0;
-    // The library's search reads many bytes at a time. It goes in slices so that no end address
-    // is ever formed past what the limit allows (a limit of all ones would wrap on 32 bits).
-    constexpr std::uint32_t slice = 1u << 16;
     std::uint32_t n = 0;
-    while (n < limit) {
-        std::uint32_t step = limit - n < slice ? limit - n : slice;
-        if (const void* zero = std::memchr(source + n, 0, step))
-            return n + static_cast<std::uint32_t>(static_cast<const char*>(zero) - (source + n));
-        n += step;
+    // Byte by byte to the first aligned block; whole blocks only while they lie inside the limit.
+    while (n < limit && reinterpret_cast<std::uintptr_t>(source + n) % sizeof(block) != 0) {
+        if (source[n] == 0)
+            return n;
+        ++n;
     }
+    while (limit - n >= sizeof(block)) {
+        if (auto bits = zero_bits(source + n))
+            return n + first_zero(bits);
+        n += sizeof(block);
+    }
+    while (n < limit && source[n] != 0)
+        ++n;
     return n;
 }
 

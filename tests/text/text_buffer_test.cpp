@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -103,6 +104,24 @@ TEST(text_buffer, bounded_length_across_long_texts)
         bytes[r.zero_at] = 0;
         EXPECT_EQ(bounded_length(bytes.get(), r.limit), r.expected) << r.zero_at << " " << r.limit;
     }
+}
+
+TEST(text_buffer, bounded_length_at_every_alignment)
+{
+    // The search goes a block at a time from the first aligned byte: the zero and the limit must
+    // count wherever they fall against the blocks, and a zero just past the limit must not.
+    alignas(64) char bytes[160];
+    for (std::size_t start = 0; start < 32; ++start)
+        for (std::size_t zero_at = 0; zero_at < 80; ++zero_at) {
+            std::memset(bytes, 'a', sizeof bytes);
+            char* text = bytes + start;
+            text[zero_at] = 0;
+            const std::uint32_t z = static_cast<std::uint32_t>(zero_at);
+            const std::uint32_t limits[] = {no_limit, z + 1, z, z > 0 ? z - 1 : 0, z / 2, 0};
+            for (std::uint32_t limit : limits)
+                EXPECT_EQ(bounded_length(text, limit), std::min(z, limit))
+                    << "start " << start << ", zero at " << zero_at << ", limit " << limit;
+        }
 }
 
 TEST(text_buffer, copy_from_matches_set_of_the_text)
