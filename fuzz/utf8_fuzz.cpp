@@ -1,4 +1,5 @@
-// The character conversions against an independent reader, on arbitrary bytes. The text sits in a
+// The character conversions against an independent reader, and the fast paths against the
+// component's own decoder taken one sequence at a time, on arbitrary bytes. The text sits in a
 // heap block of exactly its size (with or without a terminator), so reading one byte past the
 // terminator or the limit is an ASan finding; destinations get exactly the room callers give.
 //
@@ -90,6 +91,25 @@ void check_decode(const std::uint8_t* text, std::size_t available, std::uint32_t
     }
 }
 
+// The component's own decoder one sequence at a time: what the fast paths must give unit for unit.
+std::u16string scalar_utf16(const std::uint8_t* text, std::size_t n)
+{
+    std::u16string units;
+    const char* at = reinterpret_cast<const char*>(text);
+    std::size_t p = 0;
+    while (p < n) {
+        std::uint32_t code_point;
+        std::uint32_t read = scribbet::utf8_decode(at + p, &code_point, static_cast<std::uint32_t>(n - p));
+        char16_t out[2];
+        std::uint32_t k = read == 0 ? 0 : scribbet::utf16_encode(code_point, out);
+        if (k == 0)
+            break;
+        units.append(out, k);
+        p += read;
+    }
+    return units;
+}
+
 void check_utf16(const std::uint8_t* text, std::size_t n, std::uint32_t limit)
 {
     char16_t* out = static_cast<char16_t*>(std::malloc((n + 1) * sizeof(char16_t)));
@@ -101,6 +121,8 @@ void check_utf16(const std::uint8_t* text, std::size_t n, std::uint32_t limit)
     reference_run want = reference_utf16(text, n);
     if (want.stopped_at_overlong ? got.compare(0, want.units.size(), want.units) != 0 : got != want.units)
         fail("utf8_to_utf16 result");
+    if (got != scalar_utf16(text, n))
+        fail("utf8_to_utf16 differs from the decoder taken one sequence at a time");
 }
 
 void check_ansi(const std::uint8_t* text, std::size_t n, std::uint32_t limit)

@@ -140,82 +140,99 @@ bool continuation(std::uint8_t byte)
 
 } // namespace
 
+namespace {
+
+// Widens the ASCII bytes at the start of `bytes` (at most `left`) and returns how many there
+// were. Most titles are mostly ASCII: a block of bytes is widened at once, and the ASCII ones
+// among them kept; the units written past them are overwritten by what follows. Never more units
+// than bytes are written, so the blocks fit the room.
+std::uint32_t widen_ascii(const std::uint8_t* bytes, std::uint32_t left, char16_t* destination)
+{
+    std::uint32_t done = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (left - done >= 16) {
+        __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + done), _mm_unpacklo_epi8(run, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + done + 8), _mm_unpackhi_epi8(run, zero));
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(run));
+        if (high != 0)
+            return done + static_cast<std::uint32_t>(__builtin_ctz(high));
+        done += 16;
+    }
+#endif
+    while (left - done >= 8) {
+        std::uint64_t word = load_word(bytes + done);
+        std::uint64_t low = spread_bytes(word & 0xFFFFFFFFu);
+        std::uint64_t high_half = spread_bytes(word >> 32);
+        std::memcpy(destination + done, &low, sizeof low);
+        std::memcpy(destination + done + 4, &high_half, sizeof high_half);
+        std::uint64_t high = word & high_bits;
+        // The bytes lie in memory order, lowest first: the lowest set bit is the first byte of
+        // 0x80 or above.
+        if (high != 0)
+            return done + static_cast<std::uint32_t>(__builtin_ctzll(high) / 8);
+        done += 8;
+    }
+    while (done < left && bytes[done] < 0x80) {
+        destination[done] = bytes[done];
+        ++done;
+    }
+    return done;
+}
+
+} // namespace
+
 std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16_t* destination)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
     std::uint32_t at = 0;
     std::uint32_t count = 0;
     while (at < length) {
-        // Most titles are mostly ASCII: a run of bytes is widened at once, and the ASCII ones
-        // among them kept. Never more units than bytes are written, so the run fits the room.
-#if defined(__SSE2__)
-        while (length - at >= 16) {
-            __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + count), _mm_unpacklo_epi8(run, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + count + 8), _mm_unpackhi_epi8(run, zero));
-            auto high = static_cast<unsigned>(_mm_movemask_epi8(run));
-            if (high != 0) {
-                auto ascii = static_cast<std::uint32_t>(__builtin_ctz(high));
-                at += ascii;
-                count += ascii;
-                break;
-            }
-            at += 16;
-            count += 16;
-        }
-#endif
-        while (length - at >= 8) {
-            std::uint64_t word = load_word(bytes + at);
-            std::uint64_t low = spread_bytes(word & 0xFFFFFFFFu);
-            std::uint64_t high_half = spread_bytes(word >> 32);
-            std::memcpy(destination + count, &low, sizeof low);
-            std::memcpy(destination + count + 4, &high_half, sizeof high_half);
-            std::uint64_t high = word & high_bits;
-            if (high != 0) {
-                // The bytes lie in memory order, lowest first: the lowest set bit is the first
-                // byte of 0x80 or above.
-                auto ascii = static_cast<std::uint32_t>(__builtin_ctzll(high) / 8);
-                at += ascii;
-                count += ascii;
-                break;
-            }
-            at += 8;
-            count += 8;
-        }
-        if (at == length)
-            break;
-        std::uint8_t lead = bytes[at];
-        std::uint32_t left = length - at;
-        if (lead < 0x80) {
-            destination[count++] = lead;
-            ++at;
-            continue;
-        }
-        // The two- and three-byte forms in their shortest form, which is all a title usually
-        // holds beyond ASCII; everything else goes through the full decoder.
-        if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
-            destination[count++] = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F));
-            at += 2;
-            continue;
-        }
-        if ((lead & 0xF0) == 0xE0 && left >= 3 && continuation(bytes[at + 1]) && continuation(bytes[at + 2])) {
-            std::uint32_t value = (lead & 0x0Fu) << 12 | (bytes[at + 1] & 0x3Fu) << 6 | (bytes[at + 2] & 0x3Fu);
-            if (value >= 0x800) {
-                destination[count++] = static_cast<char16_t>(value);
-                at += 3;
+        std::uint32_t ascii = widen_ascii(bytes + at, length - at, destination + count);
+        at += ascii;
+        count += ascii;
+        // The sequences beyond ASCII, one after another, until ASCII comes again. The shortest
+        // forms of two, three and four bytes are all a title usually holds; everything else goes
+        // through the full decoder.
+        while (at < length && bytes[at] >= 0x80) {
+            std::uint8_t lead = bytes[at];
+            std::uint32_t left = length - at;
+            if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
+                destination[count++] = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F));
+                at += 2;
                 continue;
             }
+            if ((lead & 0xF0) == 0xE0 && left >= 3 && continuation(bytes[at + 1]) && continuation(bytes[at + 2])) {
+                std::uint32_t value = (lead & 0x0Fu) << 12 | (bytes[at + 1] & 0x3Fu) << 6 | (bytes[at + 2] & 0x3Fu);
+                if (value >= 0x800) {
+                    destination[count++] = static_cast<char16_t>(value);
+                    at += 3;
+                    continue;
+                }
+            }
+            if ((lead & 0xF8) == 0xF0 && left >= 4 && continuation(bytes[at + 1]) && continuation(bytes[at + 2]) &&
+                continuation(bytes[at + 3])) {
+                std::uint32_t value = (lead & 0x07u) << 18 | (bytes[at + 1] & 0x3Fu) << 12 |
+                                      (bytes[at + 2] & 0x3Fu) << 6 | (bytes[at + 3] & 0x3Fu);
+                if (value >= 0x10000 && value <= 0x10FFFF) {
+                    value -= 0x10000;
+                    destination[count++] = static_cast<char16_t>(0xD800 + (value >> 10));
+                    destination[count++] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+                    at += 4;
+                    continue;
+                }
+            }
+            std::uint32_t code_point;
+            std::uint32_t read = utf8_decode(source + at, &code_point, left);
+            std::uint32_t units = read == 0 ? 0 : utf16_encode(code_point, destination + count);
+            if (units == 0) {
+                destination[count] = 0;
+                return count;
+            }
+            at += read;
+            count += units;
         }
-        std::uint32_t code_point;
-        std::uint32_t read = utf8_decode(source + at, &code_point, left);
-        if (read == 0)
-            break;
-        std::uint32_t units = utf16_encode(code_point, destination + count);
-        if (units == 0)
-            break;
-        at += read;
-        count += units;
     }
     destination[count] = 0;
     return count;

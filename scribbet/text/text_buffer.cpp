@@ -17,11 +17,16 @@ const char empty_text[1] = {0};
 
 namespace {
 
+// The search reads whole aligned blocks, as the C runtime's does: a block never crosses a page,
+// so the bytes it reads past the zero are readable though they may lie outside the text's
+// allocation, which the address checker is told.
+#define WHOLE_BLOCK_READ __attribute__((no_sanitize("address")))
+
 #if defined(__SSE2__)
 using block = __m128i;
 
 // A mask with one bit for each zero byte of the block, the first byte in the lowest bit.
-unsigned zero_bits(const char* at)
+WHOLE_BLOCK_READ unsigned zero_bits(const char* at)
 {
     __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
@@ -39,7 +44,7 @@ constexpr block high_ones = low_ones * 0x80;
 
 // Nonzero when the word holds a zero byte; exact for the first one (the bits above it may be
 // set by a borrow, the bits below it never are).
-block zero_bits(const char* at)
+WHOLE_BLOCK_READ block zero_bits(const char* at)
 {
     block word = *reinterpret_cast<const block_alias*>(at);
     return (word - low_ones) & ~word & high_ones;
@@ -54,11 +59,8 @@ std::uint32_t first_zero(block bits)
 
 } // namespace
 
-// Only the null pointer is guarded; any other unreadable address is the caller's fault. The
-// search reads whole aligned blocks, as the C runtime's does: a block never crosses a page, so
-// the bytes it reads past the zero are readable though they may lie outside the text's
-// allocation, which the address checker is told.
-__attribute__((no_sanitize("address"))) std::uint32_t bounded_length(const char* source, std::uint32_t limit)
+// Only the null pointer is guarded; any other unreadable address is the caller's fault.
+std::uint32_t bounded_length(const char* source, std::uint32_t limit)
 {
     if (source == nullptr)
         return 0;
