@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform.h"
 #include "reference_utf8.h"
 #include "text/conversions.h"
 #include "text/text_buffer.h"
@@ -151,6 +152,16 @@ void check_ansi(const std::uint8_t* text, std::size_t n, std::uint32_t limit)
     }
     if (!want.stopped_at_overlong && got.size() != characters)
         fail("utf8_to_ansi result length");
+
+    // Through the table, exactly what the system makes of the UTF-16 form.
+    std::u16string units = scalar_utf16(text, n);
+    std::string system(units.size() + 1, '\0');
+    int k = units.empty() ? 0
+                          : platform::wide_to_ansi(units.data(), static_cast<int>(units.size()), system.data(),
+                                                   static_cast<int>(system.size()));
+    system.resize(k > 0 ? static_cast<std::size_t>(k) : 0);
+    if (got != system)
+        fail("utf8_to_ansi differs from the system's conversion of the UTF-16 form");
 }
 
 void check_compare(const char* a, const char* b)

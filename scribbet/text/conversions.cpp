@@ -282,15 +282,147 @@ std::uint32_t units_to_ansi(const char16_t* source, std::uint32_t n, char* desti
 
 std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room)
 {
-    if (room == 0)
-        return 0;
     return units_to_ansi(source, bounded_length16(source, limit), destination, room);
 }
+
+namespace {
+
+// A single-byte ANSI code page as a table of what the system makes of every UTF-16 unit, made
+// once from the system's own conversion, so that a text goes from UTF-8 to ANSI without a UTF-16
+// copy. Each unit of such a code page converts alone: the system's best-fit and default
+// characters land in the table as they are. A surrogate pair is one character of its own.
+struct ansi_code_page {
+    bool single_byte = false;
+    char of_pair[2] = {};
+    std::uint32_t pair_bytes = 0;
+    char of_unit[0x10000] = {};
+};
+
+const ansi_code_page& ansi_table()
+{
+    static const ansi_code_page* const table = [] {
+        static ansi_code_page page;
+        // Every unit but zero in one call, the surrogates last, lows before highs, so that none
+        // meets its partner.
+        constexpr std::uint32_t count = 0xFFFF;
+        static char16_t units[count];
+        std::uint32_t n = 0;
+        for (std::uint32_t u = 1; u < 0x10000; ++u)
+            if (u < 0xD800 || u > 0xDFFF)
+                units[n++] = static_cast<char16_t>(u);
+        for (std::uint32_t u = 0xDC00; u <= 0xDFFF; ++u)
+            units[n++] = static_cast<char16_t>(u);
+        for (std::uint32_t u = 0xD800; u <= 0xDBFF; ++u)
+            units[n++] = static_cast<char16_t>(u);
+        static char bytes[count];
+        // One byte a unit, or the code page is not a single-byte one: the room is exactly that.
+        if (platform::wide_to_ansi(units, static_cast<int>(count), bytes, static_cast<int>(count)) !=
+            static_cast<int>(count))
+            return &page;
+        for (std::uint32_t i = 0; i < count; ++i)
+            page.of_unit[units[i]] = bytes[i];
+        const char16_t pair[2] = {0xD800, 0xDC00};
+        int k = platform::wide_to_ansi(pair, 2, page.of_pair, 2);
+        if (k < 1 || k > 2)
+            return &page;
+        page.pair_bytes = static_cast<std::uint32_t>(k);
+        page.single_byte = true;
+        return &page;
+    }();
+    return *table;
+}
+
+// Copies the ASCII bytes at the start of `bytes` (at most `left`) and returns how many there
+// were; as widen_ascii, the bytes copied past them are overwritten by what follows.
+std::uint32_t copy_ascii(const std::uint8_t* bytes, std::uint32_t left, char* destination)
+{
+    std::uint32_t done = 0;
+#if defined(__SSE2__)
+    while (left - done >= 16) {
+        __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + done), run);
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(run));
+        if (high != 0)
+            return done + static_cast<std::uint32_t>(__builtin_ctz(high));
+        done += 16;
+    }
+#endif
+    while (left - done >= 8) {
+        std::uint64_t word = load_word(bytes + done);
+        std::memcpy(destination + done, &word, sizeof word);
+        std::uint64_t high = word & high_bits;
+        if (high != 0)
+            return done + static_cast<std::uint32_t>(__builtin_ctzll(high) / 8);
+        done += 8;
+    }
+    while (done < left && bytes[done] < 0x80) {
+        destination[done] = static_cast<char>(bytes[done]);
+        ++done;
+    }
+    return done;
+}
+
+bool low_surrogate_next(const std::uint8_t* bytes, std::uint32_t left)
+{
+    return left >= 3 && bytes[0] == 0xED && bytes[1] >= 0xB0 && bytes[1] <= 0xBF && continuation(bytes[2]);
+}
+
+// The text through the table: the same sequences as utf8_run_to_utf16, each unit as the system
+// converts it, and a high surrogate followed by a low one (a four-byte form, or two three-byte
+// forms of the halves) as one character.
+std::uint32_t utf8_run_through_table(const ansi_code_page& page, const std::uint8_t* bytes, std::uint32_t length,
+                                     char* destination)
+{
+    std::uint32_t at = 0;
+    std::uint32_t count = 0;
+    auto put_pair = [&] {
+        destination[count++] = page.of_pair[0];
+        if (page.pair_bytes == 2)
+            destination[count++] = page.of_pair[1];
+    };
+    while (at < length) {
+        std::uint32_t ascii = copy_ascii(bytes + at, length - at, destination + count);
+        at += ascii;
+        count += ascii;
+        while (at < length && bytes[at] >= 0x80) {
+            std::uint8_t lead = bytes[at];
+            std::uint32_t left = length - at;
+            if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
+                destination[count++] = page.of_unit[(lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F)];
+                at += 2;
+                continue;
+            }
+            std::uint32_t code_point;
+            std::uint32_t read = utf8_decode(reinterpret_cast<const char*>(bytes + at), &code_point, left);
+            if (read == 0 || code_point > 0x10FFFF) {
+                destination[count] = 0;
+                return count;
+            }
+            at += read;
+            if (code_point >= 0x10000) {
+                put_pair();
+            } else if (code_point >= 0xD800 && code_point <= 0xDBFF && low_surrogate_next(bytes + at, length - at)) {
+                put_pair();
+                at += 3;
+            } else {
+                destination[count++] = page.of_unit[code_point];
+            }
+        }
+    }
+    destination[count] = 0;
+    return count;
+}
+
+} // namespace
 
 std::uint32_t utf8_run_to_ansi(const char* source, std::uint32_t length, char* destination, bool* out_of_memory)
 {
     if (out_of_memory != nullptr)
         *out_of_memory = false;
+    // An ANSI character never takes more bytes than its UTF-8 form: the caller has length + 1.
+    const ansi_code_page& page = ansi_table();
+    if (page.single_byte)
+        return utf8_run_through_table(page, reinterpret_cast<const std::uint8_t*>(source), length, destination);
     std::uint64_t units = static_cast<std::uint64_t>(length) + 1;
     // The usual short text is converted without touching the heap.
     char16_t on_stack[stack_units];
@@ -307,7 +439,6 @@ std::uint32_t utf8_run_to_ansi(const char* source, std::uint32_t length, char* d
     }
     // The UTF-16 form holds no zero unit, so its count is all the system needs.
     std::uint32_t k = utf8_run_to_utf16(source, length, temporary);
-    // An ANSI character never takes more bytes than its UTF-8 form: the caller has length + 1.
     return units_to_ansi(temporary, k, destination, static_cast<std::uint32_t>(units));
 }
 
@@ -377,13 +508,13 @@ int utf8_compare_nocase(const char* a, const char* b)
 
 wide_copy::~wide_copy()
 {
-    std::free(units_);
+    platform::heap_free(units_);
 }
 
 wide_copy& wide_copy::operator=(wide_copy&& other) noexcept
 {
     if (this != &other) {
-        std::free(units_);
+        platform::heap_free(units_);
         units_ = other.units_;
         count_ = other.count_;
         other.units_ = nullptr;

@@ -363,8 +363,9 @@ TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
             host.console.lines.clear();
             {
                 injected_faults lifted_after;
-                // Both take two bytes a character, (100000 + 1) * 2; the text itself fits below.
-                posix_fail_heap_from(150000);
+                // The ANSI form takes a byte a character and the UTF-16 copy two, both with a
+                // terminator: more than the text, which was stored before.
+                posix_fail_heap_from(100001);
                 scribbet::write_output_file(mode);
             }
             EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 namespace scribbet {
 namespace {
 
@@ -363,6 +365,74 @@ TEST(utf8_to_ansi, fills_the_room_it_is_given)
         EXPECT_EQ(std::string(destination.get(), written), r.expected) << r.source.substr(0, 16);
         EXPECT_EQ(destination[written], 0);
     }
+}
+
+// What the system itself makes of these UTF-16 units in the ANSI code page.
+std::string system_ansi(const std::u16string& units)
+{
+    std::string out(units.size() * 2 + 2, '\0');
+    int n =
+        platform::wide_to_ansi(units.data(), static_cast<int>(units.size()), out.data(), static_cast<int>(out.size()));
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+std::string utf8_run_ansi(const std::string& text)
+{
+    auto source = exact_copy(text);
+    auto room = std::make_unique<char[]>(text.size() + 1);
+    std::uint32_t n = utf8_run_to_ansi(source.get(), static_cast<std::uint32_t>(text.size()), room.get());
+    EXPECT_EQ(room[n], 0);
+    return std::string(room.get(), n);
+}
+
+TEST(utf8_to_ansi, every_unit_as_the_system_converts_it)
+{
+    // Best-fit and default characters included: whatever the system gives for a unit alone, after
+    // ASCII and before ASCII, so the unit also meets the fast paths at a break.
+    for (std::uint32_t u = 1; u < 0x10000; ++u) {
+        char utf8[4];
+        std::uint32_t k = utf8_encode(u, utf8);
+        const std::u16string unit(1, static_cast<char16_t>(u));
+        std::string expected = "ab" + system_ansi(unit) + "c";
+        std::string got = utf8_run_ansi("ab" + std::string(utf8, k) + "c");
+        if (got != expected) {
+            ADD_FAILURE() << "U+" << std::hex << u << ": " << testing::PrintToString(got) << ", the system gives "
+                          << testing::PrintToString(expected);
+            break;
+        }
+    }
+}
+
+TEST(utf8_to_ansi, surrogate_pairs_as_the_system_converts_them)
+{
+    struct row {
+        std::string utf8;
+        std::u16string units; // what the UTF-16 step would hand the system
+    };
+    const row rows[] = {
+        {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
+        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+        {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+        // The halves as three-byte forms of their own meet in the UTF-16 form as a pair.
+        {"\xED\xA0\x80\xED\xB0\x80", u"\xD800\xDC00"},
+        {"\xED\xAF\xBF\xED\xBF\xBFz", u"\xDBFF\xDFFFz"},
+        // Halves that do not meet: alone, reversed, doubled, or with a pair after the high one.
+        {"\xED\xA0\x80z", u"\xD800z"},
+        {"\xED\xB0\x80z", u"\xDC00z"},
+        {"\xED\xB0\x80\xED\xA0\x80", u"\xDC00\xD800"},
+        {"\xED\xA0\x80\xED\xA0\x80\xED\xB0\x80", u"\xD800\xD800\xDC00"},
+        {"\xED\xA0\x80\xF0\x90\x80\x80", u"\xD800\xD800\xDC00"},
+        {"\xF0\x90\x80\x80\xED\xB0\x80", u"\xD800\xDC00\xDC00"},
+        // A high half whose partner is cut short ends the text alone.
+        {"\xED\xA0\x80\xED\xB0", u"\xD800"},
+    };
+    for (const row& r : rows)
+        for (std::size_t before : {0u, 15u, 16u}) {
+            std::string ascii(before, 'a');
+            EXPECT_EQ(utf8_run_ansi(ascii + r.utf8), std::string(ascii) + system_ansi(r.units))
+                << testing::PrintToString(r.utf8) << " after " << before;
+        }
 }
 
 TEST(utf8_compare_nocase, orders_texts)
