@@ -7,6 +7,7 @@
 // Natively there are no windows, so without a session there is nothing to do.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -149,9 +150,29 @@ std::optional<int> check_combinations(const arguments& a)
     return std::nullopt;
 }
 
+// What the program says before the host runs: shown on the console (and in the console window)
+// once the host is up.
+struct note {
+    std::int32_t severity; // as the console's: 2 a warning, lower an information
+    std::string text;
+};
+
+// A failure that ends the program: on standard error, and, for the windowed host started from a
+// desktop where nobody reads that, in a message box too.
+void complain(bool windowed, const std::string& text)
+{
+    std::fprintf(stderr, "tessaphon: %s\n", text.c_str());
+#ifdef _WIN32
+    if (windowed)
+        MessageBoxW(nullptr, widen(text).c_str(), L"tessaphon", MB_OK | MB_ICONERROR);
+#else
+    (void)windowed;
+#endif
+}
+
 // The component named, else the first in the components folder, else scribbet beside the program.
-// Empty, with a message printed, when there is none.
-std::string pick_component(const arguments& a)
+// Empty, with the reason in `error`, when there is none.
+std::string pick_component(const arguments& a, std::vector<note>& notes, std::string& error)
 {
     if (!a.component.empty())
         return a.component;
@@ -160,30 +181,28 @@ std::string pick_component(const arguments& a)
     std::vector<std::string> found = components_in(components);
     if (!found.empty()) {
         for (std::size_t i = 1; i < found.size(); ++i)
-            std::fprintf(stderr,
-                         "tessaphon: %s not loaded: this host loads one component at a time (choose it with "
-                         "--component PATH)\n",
-                         found[i].c_str());
+            notes.push_back({2, found[i] + " not loaded: this host loads one component at a time (choose it with "
+                                           "--component PATH)"});
         return found.front();
     }
     std::string beside = folder + "/scribbet" + component_suffix();
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::u8path(beside), ec))
         return beside;
-    std::fprintf(stderr,
-                 "tessaphon: no component to load: %s holds no *%s file and there is no %s; copy the component "
-                 "into the components folder or name it with --component PATH\n",
-                 components.c_str(), component_suffix(), beside.c_str());
+    error = "no component to load: " + components + " holds no *" + component_suffix() + " file and there is no " +
+            beside + "; copy the component into the components folder or name it with --component PATH";
     return {};
 }
 
 // The folder the settings are kept in, "" for none; false (with a message printed) when the
 // folder asked for cannot be used.
-bool pick_profile(const arguments& a, std::string& profile)
+bool pick_profile(const arguments& a, std::string& profile, std::vector<note>& notes)
 {
     profile.clear();
-    if (a.no_profile)
+    if (a.no_profile) {
+        notes.push_back({0, "no settings are kept (--no-profile)"});
         return true;
+    }
     // A session sets what it needs itself; it never reads or changes the user's settings.
     if (a.profile.empty() && !a.session.empty())
         return true;
@@ -193,8 +212,7 @@ bool pick_profile(const arguments& a, std::string& profile)
         std::string why;
         dir = default_profile_folder(&why);
         if (dir.empty()) {
-            std::fprintf(stderr, "tessaphon: settings will not be kept: %s (choose a folder with --profile DIR)\n",
-                         why.c_str());
+            notes.push_back({2, "settings will not be kept: " + why + " (choose a folder with --profile DIR)"});
             return true;
         }
     }
@@ -202,14 +220,15 @@ bool pick_profile(const arguments& a, std::string& profile)
     std::string error;
     // The default place may need its parents (a fresh ~/.config); a chosen folder may not.
     if (!prepare_profile_folder(dir, !chosen, &made, error)) {
-        std::fprintf(stderr, "tessaphon: %s\n", error.c_str());
-        if (chosen)
+        if (chosen) {
+            std::fprintf(stderr, "tessaphon: %s\n", error.c_str());
             return false;
-        std::fprintf(stderr, "tessaphon: settings will not be kept\n");
+        }
+        notes.push_back({2, error + "; settings will not be kept"});
         return true;
     }
-    if (made)
-        std::printf("tessaphon: made the profile folder %s; settings are kept there\n", dir.c_str());
+    notes.push_back(
+        {0, made ? "made the profile folder " + dir + "; settings are kept there" : "settings are kept in " + dir});
     profile = dir;
     return true;
 }
@@ -236,24 +255,32 @@ int run(const std::vector<std::string>& args)
         return 2;
     }
 #endif
+    const bool windowed = a.session.empty();
+    std::vector<note> notes;
     std::string profile;
-    if (!pick_profile(a, profile))
+    if (!pick_profile(a, profile, notes))
         return 2;
-    std::string component = pick_component(a);
-    if (component.empty())
+    std::string error;
+    std::string component = pick_component(a, notes, error);
+    if (component.empty()) {
+        for (const note& n : notes)
+            std::printf("tessaphon: %s\n", n.text.c_str());
+        complain(windowed, error);
         return 1;
+    }
 
     tessaphon_host::host_options options;
     options.profile_dir = profile;
     options.debug_refs = a.debug_refs;
 #ifdef _WIN32
     // A session runs on its own clock and needs no window; the interactive host does.
-    options.main_window = a.session.empty();
+    options.main_window = windowed;
 #endif
     tessaphon_host::host_app app(options);
-    std::string error;
+    for (const note& n : notes)
+        app.log(n.severity, n.text);
     if (!app.load(component, &error)) {
-        std::fprintf(stderr, "tessaphon: %s\n", error.c_str());
+        complain(windowed, error);
         return 1;
     }
     int result = 0;
@@ -270,6 +297,7 @@ int run(const std::vector<std::string>& args)
             // Menus and the preferences window; gone before the component is shut down.
             tessaphon_host::host_gui gui(app);
             gui.build_menus();
+            gui.build_player();
             app.window().show();
             app.run_until_quit();
         }

@@ -213,6 +213,20 @@ bool host_app::shutdown()
     return write_profile_settings(s);
 }
 
+bool host_app::save_profile()
+{
+    impl& s = *impl_;
+    if (s.link == nullptr)
+        return true;
+    s.stored = save_component_settings();
+    return write_profile_settings(s);
+}
+
+const std::string& host_app::profile_folder() const
+{
+    return impl_->options.profile_dir;
+}
+
 void host_app::unload()
 {
     impl& s = *impl_;
@@ -349,6 +363,11 @@ void host_app::add_host_setting(host_setting_model model)
 const std::vector<log_entry>& host_app::console() const
 {
     return impl_->console;
+}
+
+void host_app::log(std::int32_t severity, std::string message)
+{
+    impl_->add_console({severity, std::move(message), host_console_source, {}});
 }
 
 bool host_app::console_contains(std::string_view piece) const

@@ -33,11 +33,12 @@ struct track {
     std::int32_t subsong = 0;
 };
 
-// One console line, as the component sent it.
+// One console line, as the component (or the host itself) sent it.
 struct log_entry {
     std::int32_t severity = 0;
     std::string message;
     std::string source;
+    std::string time; // local time of arrival, "hh:mm:ss.mmm", set by the host
 };
 
 // An extra host-setting instance, offered before the two real ones so that a lookup has to walk
@@ -133,6 +134,12 @@ public:
     // profile (written to a temporary file, then renamed over the old one). False when the
     // profile file could not be written (the old one is then left whole).
     bool shutdown();
+    // Writes the settings as the component would save them now into the profile (when there is
+    // one), without stopping anything, so that a crash later loses nothing; false when the file
+    // could not be written.
+    bool save_profile();
+    // The profile folder of the options ("" when none is kept).
+    const std::string& profile_folder() const;
     // Gives back every reference the host holds on the component and unloads the library.
     // shutdown() first if still started.
     void unload();
@@ -189,6 +196,9 @@ public:
     // the playlist in "Default" order playback stops with reason 1. Stopped: starts the track
     // after the last one played.
     void next();
+    // The track before the current one in the playlist (the first one restarts itself), as a new
+    // track requested. Stopped with none played yet: the first track.
+    void previous();
     // Within the playing track, clamped to 0..length; a seek to the end ends the track.
     void seek(double seconds);
     // Hundredths of a decibel, clamped to -10000..0; on_volume_change when it changes.
@@ -223,6 +233,9 @@ public:
 
     // --- console and accounting -------------------------------------------------------------
     const std::vector<log_entry>& console() const;
+    // A message of the host itself, under the host's name, as a console line (and on stdout when
+    // echoing). Severity as the component's: 2 a warning, 3 an error, lower an information.
+    void log(std::int32_t severity, std::string message);
     bool console_contains(std::string_view piece) const;
     reference_report references() const;
     // Windows currently registered with a dialog tracker (by index from 0; none past the last).

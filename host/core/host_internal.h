@@ -151,6 +151,9 @@ private:
 inline constexpr std::int32_t host_console_severity = 2;
 inline constexpr const char* host_console_source = "tessaphon";
 
+// The local time of day, "hh:mm:ss.mmm", as the console shows it.
+std::string local_time_text();
+
 // Runs a script over a track's fields and the component's extra fields.
 std::string format_track(const track& t, const std::string& script, const char* extra_fields, bool* ok,
                          titleformat::script_error* error = nullptr);

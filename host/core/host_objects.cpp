@@ -2,8 +2,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/host_internal.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tessaphon_host {
 
@@ -202,7 +207,8 @@ std::int32_t track_handle_object::format_title(tessaphon::text_buffer* out, cons
                             "title formatting: " + std::string(error.marker) + " at line " +
                                 std::to_string(error.line) + ", column " + std::to_string(error.column) +
                                 " of the script",
-                            host_console_source});
+                            host_console_source,
+                            {}});
     out->set(text.c_str(), static_cast<std::uint32_t>(text.size()));
     return ok ? 1 : 0;
 }
@@ -291,7 +297,7 @@ public:
 
     void log(std::int32_t severity, const char* message, const char* source) noexcept override
     {
-        state_.add_console({severity, message != nullptr ? message : "", source != nullptr ? source : ""});
+        state_.add_console({severity, message != nullptr ? message : "", source != nullptr ? source : "", {}});
     }
 };
 
@@ -581,6 +587,24 @@ track_handle_object* host_state::handle_for(const std::string& path, std::int32_
     return other_handles.back().get();
 }
 
+std::string local_time_text()
+{
+    char text[32];
+#ifdef _WIN32
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+#else
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts{};
+    localtime_r(&now.tv_sec, &parts);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  now.tv_nsec / 1000000);
+#endif
+    return text;
+}
+
 void host_state::problem(std::string text)
 {
     if (std::find(problems.begin(), problems.end(), text) == problems.end())
@@ -589,6 +613,8 @@ void host_state::problem(std::string text)
 
 void host_state::add_console(log_entry entry)
 {
+    if (entry.time.empty())
+        entry.time = local_time_text();
     if (options.echo_console) {
         std::printf("[%d] %s: %s\n", static_cast<int>(entry.severity), entry.source.c_str(), entry.message.c_str());
         std::fflush(stdout);

@@ -370,6 +370,15 @@ void host_app::next()
     play(static_cast<std::size_t>(n));
 }
 
+void host_app::previous()
+{
+    impl& s = *impl_;
+    finish_due_tracks(s);
+    if (s.playlist.empty())
+        return;
+    play(static_cast<std::size_t>(s.current > 0 ? s.current - 1 : 0));
+}
+
 void host_app::seek(double seconds)
 {
     impl& s = *impl_;

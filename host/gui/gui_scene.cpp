@@ -68,6 +68,7 @@ int wmain(int argc, wchar_t** argv)
 
     tessaphon_host::host_gui gui(app);
     gui.build_menus();
+    gui.build_player();
     HWND main = app.main_window_handle();
     SetWindowPos(main, nullptr, 800, 16, 400, 260, SWP_NOZORDER);
     app.window().show();

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "core/main_window_win32.h"
+#include "core/playlist_file.h"
 #include "core/win32_text.h"
+#include "gui/console_window.h"
+#include "gui/player_panel.h"
 #include "gui/preferences_window.h"
 
 namespace tessaphon_host {
@@ -45,12 +48,64 @@ HMENU submenu(HMENU menu, const std::wstring& name)
 
 } // namespace
 
-host_gui::host_gui(host_app& app) : app_(app), prefs_(std::make_unique<preferences_window>(app)) {}
+host_gui::host_gui(host_app& app)
+    : app_(app), prefs_(std::make_unique<preferences_window>(app)), panel_(std::make_unique<player_panel>(app)),
+      console_(std::make_unique<console_window>(app))
+{
+}
 
 host_gui::~host_gui()
 {
     // The main window may outlive this object; it must not call back into it.
     app_.window().extra_handler = nullptr;
+}
+
+player_panel& host_gui::panel()
+{
+    return *panel_;
+}
+
+void host_gui::build_player()
+{
+    main_window& main = app_.window();
+    if (main.handle() == nullptr)
+        return;
+    if (app_.playlist().empty()) {
+        std::vector<track> kept;
+        std::string why;
+        const std::string& profile = app_.profile_folder();
+        std::string file = profile.empty() ? std::string() : profile + "\\" + playlist_file_name;
+        bool missing = false;
+        if (!file.empty() && read_playlist(file, kept, why, &missing)) {
+            app_.set_playlist(std::move(kept));
+        } else {
+            // A playlist that cannot be read is said; the demo tracks then take its place.
+            if (!file.empty() && !missing)
+                app_.log(2, "the playlist was not read: " + why);
+            app_.set_playlist(demo_playlist());
+        }
+    }
+    player_built_ = panel_->create(main.handle());
+}
+
+void host_gui::keep_playlist()
+{
+    const std::string& profile = app_.profile_folder();
+    if (profile.empty())
+        return;
+    std::string why;
+    if (!write_playlist(profile + "\\" + playlist_file_name, app_.playlist(), why))
+        app_.log(3, "the playlist was not kept: " + why);
+}
+
+bool host_gui::open_console()
+{
+    return console_->open(app_.main_window_handle());
+}
+
+HWND host_gui::console() const
+{
+    return console_->handle();
 }
 
 void host_gui::build_menus()
@@ -61,16 +116,23 @@ void host_gui::build_menus()
 
     // Before the main window goes, the windows that hang on it are closed the way a person closes
     // them, so that each one's owner hears of it (the component unregisters its help window).
-    main.extra_handler = [this](HWND window, UINT message, WPARAM, LPARAM, LRESULT&) {
+    main.extra_handler = [this](HWND window, UINT message, WPARAM wp, LPARAM lp, LRESULT& result) {
         if (message == WM_CLOSE) {
             close_preferences();
+            console_->close();
             for (HWND other : app_.tracked_windows())
                 if (other != window && IsWindow(other))
                     SendMessageW(other, WM_CLOSE, 0, 0);
+            if (player_built_)
+                keep_playlist();
+            panel_->destroy();
         }
-        return false;
+        return panel_->handle(window, message, wp, lp, result);
     };
 
+    main.add_menu_item(L"File", L"Add files...", [this] { panel_->add_files(); });
+    main.add_menu_item(L"File", L"Add entry...", [this] { panel_->open_entry_editor(); });
+    main.add_menu_item(L"File", L"-", nullptr);
     main.add_menu_item(L"File", L"Preferences...", [this] { open_preferences(); });
     main.add_menu_item(L"File", L"-", nullptr);
     // Closing the main window ends the host's message loop.
@@ -85,6 +147,7 @@ void host_gui::build_menus()
     });
     main.add_menu_item(L"Playback", L"Stop", [this] { app_.stop(); });
     main.add_menu_item(L"Playback", L"Next", [this] { app_.next(); });
+    main.add_menu_item(L"View", L"Console", [this] { open_console(); });
 
     // Every part of a path but the last names a submenu; the last is the command.
     for (const std::string& path : app_.menu_paths()) {

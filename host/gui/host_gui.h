@@ -12,6 +12,8 @@
 namespace tessaphon_host {
 
 class preferences_window;
+class player_panel;
+class console_window;
 
 class host_gui {
 public:
@@ -21,9 +23,19 @@ public:
     host_gui& operator=(const host_gui&) = delete;
 
     // Fills the main window's menu bar; call once the component is loaded and the main window
-    // exists. File: Preferences, Exit. Playback: Play, Pause, Stop, Next. Tools: one submenu per
-    // first part of each command path ("Scribbet" > "Write text file now").
+    // exists. File: Add files, Add entry, Preferences, Exit. Playback: Play, Pause, Stop, Next.
+    // View: Console. Tools: one submenu per first part of each command path ("Scribbet" > "Write
+    // text file now").
     void build_menus();
+    // Puts the player into the main window (playlist, transport, seek, volume, elapsed time) and
+    // fills the playlist: the one kept in the profile, else the demo tracks. The playlist is kept
+    // again when the main window closes.
+    void build_player();
+    player_panel& panel();
+
+    // View > Console.
+    bool open_console();
+    HWND console() const;
 
     // Opens the preferences window, or brings it forward, with the page of that name selected
     // (the first page when no page has that name). False when the window cannot be made.
@@ -35,8 +47,13 @@ public:
     HWND current_page() const;
 
 private:
+    void keep_playlist();
+
     host_app& app_;
     std::unique_ptr<preferences_window> prefs_;
+    std::unique_ptr<player_panel> panel_;
+    std::unique_ptr<console_window> console_;
+    bool player_built_ = false;
 };
 
 } // namespace tessaphon_host

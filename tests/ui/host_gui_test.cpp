@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/main_window_win32.h"
+#include "gui/console_window.h"
 #include "gui/host_gui.h"
+#include "gui/player_panel.h"
 #include "ui/resource.h"
 #include "ui_fixture.h"
 #include "utf8api/utf8api_options.h"
@@ -90,7 +92,7 @@ TEST(host_gui, menus_carry_playback_and_the_component_command)
     HWND main = s.app().main_window_handle();
     HMENU bar = GetMenu(main);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(items(bar), (std::vector<std::wstring>{L"File", L"Playback", L"Tools"}));
+    EXPECT_EQ(items(bar), (std::vector<std::wstring>{L"File", L"Playback", L"View", L"Tools"}));
     EXPECT_EQ(items(popup(bar, L"Playback")), (std::vector<std::wstring>{L"Play", L"Pause", L"Stop", L"Next"}));
     HMENU scribbet = popup(popup(bar, L"Tools"), L"Scribbet");
     ASSERT_NE(scribbet, nullptr);
@@ -198,6 +200,117 @@ TEST(host_gui, closing_the_main_window_closes_the_help_window_first)
     // The main window's close ends the host's loop.
     MSG msg;
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The main window's player: the buttons, the sliders and the list drive the same player a session
+// drives, and the time and state shown follow it.
+TEST(host_gui, main_window_player_drives_the_player)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().set_playlist({{"C:\\music\\one.mp3", 180, {{"title", "One"}}, 0},
+                          {"C:\\music\\two.mp3", 200, {{"title", "Two"}, {"artist", "Band"}}, 0},
+                          {"C:\\music\\three.mp3", 3725, {}, 0}});
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app());
+    gui.build_menus();
+    gui.build_player(); // a playlist is there already: no demo tracks
+    HWND main = s.app().main_window_handle();
+    auto click = [&](int id) { SendMessageW(GetDlgItem(main, id), BM_CLICK, 0, 0); };
+    auto text = [&](int id) { return ui_test::window_text(GetDlgItem(main, id)); };
+    auto slide = [&](int id, int pos) {
+        HWND slider = GetDlgItem(main, id);
+        SendMessageW(slider, TBM_SETPOS, TRUE, pos);
+        SendMessageW(main, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(slider));
+    };
+    HWND list = GetDlgItem(main, tessaphon_host::panel_list);
+    ASSERT_EQ(ListView_GetItemCount(list), 3);
+    EXPECT_EQ(text(tessaphon_host::panel_status), "Stopped");
+
+    click(tessaphon_host::panel_play);
+    EXPECT_EQ(s.app().current_index(), 0);
+    click(tessaphon_host::panel_next);
+    EXPECT_EQ(s.app().current_index(), 1);
+    EXPECT_EQ(text(tessaphon_host::panel_status), "Playing: Band - Two  (2 of 3)");
+    click(tessaphon_host::panel_previous);
+    EXPECT_EQ(s.app().current_index(), 0);
+    click(tessaphon_host::panel_previous); // the first restarts itself
+    EXPECT_EQ(s.app().current_index(), 0);
+
+    slide(tessaphon_host::panel_seek, 95);
+    EXPECT_NEAR(s.app().position(), 95, 1);
+    EXPECT_EQ(text(tessaphon_host::panel_time), "1:35 / 3:00");
+    slide(tessaphon_host::panel_volume, 88); // 12 steps below the top: -12 dB
+    EXPECT_EQ(s.app().volume(), -1200);
+    EXPECT_EQ(text(tessaphon_host::panel_volume_label), "Volume: -12.00 dB");
+
+    click(tessaphon_host::panel_pause);
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::paused);
+    EXPECT_EQ(text(tessaphon_host::panel_status).rfind("Paused: One", 0), 0u);
+    click(tessaphon_host::panel_play); // resumes
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::playing);
+
+    // A row activated (double click, Enter) plays it; an untagged entry shows its file name.
+    NMITEMACTIVATE activate{};
+    activate.hdr.hwndFrom = list;
+    activate.hdr.idFrom = tessaphon_host::panel_list;
+    activate.hdr.code = LVN_ITEMACTIVATE;
+    activate.iItem = 2;
+    SendMessageW(main, WM_NOTIFY, tessaphon_host::panel_list, reinterpret_cast<LPARAM>(&activate));
+    EXPECT_EQ(s.app().current_index(), 2);
+    EXPECT_EQ(text(tessaphon_host::panel_time), "0:00 / 1:02:05");
+    wchar_t title[64] = {};
+    ListView_GetItemText(list, 2, 2, title, 64);
+    EXPECT_STREQ(title, L"three.mp3");
+
+    click(tessaphon_host::panel_stop);
+    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::stopped);
+    EXPECT_EQ(text(tessaphon_host::panel_time), "0:00 / ?");
+}
+
+TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app());
+    gui.build_menus();
+    gui.build_player();
+    s.app().set_playlist({});
+    HWND main = s.app().main_window_handle();
+    // Play with nothing to play says so, where a person looks.
+    SendMessageW(GetDlgItem(main, tessaphon_host::panel_play), BM_CLICK, 0, 0);
+    ASSERT_TRUE(s.app().console_contains("the playlist is empty"));
+
+    choose_menu_item(main, popup(GetMenu(main), L"View"), L"Console");
+    HWND console = gui.console();
+    ASSERT_NE(console, nullptr);
+    HWND rows = FindWindowExW(console, nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_NE(rows, nullptr);
+    auto cell = [&](int row, int column) {
+        wchar_t text[512] = {};
+        ListView_GetItemText(rows, row, column, text, 512);
+        return ui_test::utf8(text);
+    };
+    const std::vector<tessaphon_host::log_entry>& lines = s.app().console();
+    ASSERT_EQ(ListView_GetItemCount(rows), static_cast<int>(lines.size()));
+    int last = static_cast<int>(lines.size()) - 1;
+    EXPECT_EQ(cell(last, 1), "2 warning");
+    EXPECT_EQ(cell(last, 2), "tessaphon");
+    EXPECT_NE(cell(last, 3).find("the playlist is empty"), std::string::npos);
+    // hh:mm:ss.mmm
+    std::string time = cell(last, 0);
+    ASSERT_EQ(time.size(), 12u) << time;
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[8], '.');
+
+    // What arrives while it is open is added, from the component too.
+    s.app().log(3, "a later message");
+    s.app().advance(400);
+    ASSERT_EQ(ListView_GetItemCount(rows), static_cast<int>(s.app().console().size()));
+    EXPECT_EQ(cell(ListView_GetItemCount(rows) - 1, 1), "3 error");
+    SendMessageW(console, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(console));
 }
 
 } // namespace

@@ -1,0 +1,161 @@
+#include "gui/console_window.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "core/win32_text.h"
+
+namespace tessaphon_host {
+
+namespace {
+constexpr UINT_PTR catch_up_timer = 0x7E51;
+constexpr UINT catch_up_ms = 200;
+const wchar_t window_class[] = L"tessaphon_console";
+} // namespace
+
+const wchar_t* severity_name(std::int32_t severity)
+{
+    if (severity >= 3)
+        return L"error";
+    if (severity == 2)
+        return L"warning";
+    return L"info";
+}
+
+console_window::console_window(host_app& app) : app_(app) {}
+
+console_window::~console_window()
+{
+    close();
+    if (font_ != nullptr)
+        DeleteObject(font_);
+}
+
+bool console_window::open(HWND owner)
+{
+    if (window_ != nullptr) {
+        ShowWindow(window_, SW_SHOWNORMAL);
+        SetForegroundWindow(window_);
+        return true;
+    }
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &console_window::procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = window_class;
+        registered = RegisterClassExW(&wc) != 0;
+    }
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&icc);
+    // Owned, not a child: it stays above the main window but moves on its own.
+    window_ = CreateWindowExW(0, window_class, L"Console", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 720, 320,
+                              owner, nullptr, GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr)
+        return false;
+    list_ = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOSORTHEADER, 0, 0, 10, 10,
+                            window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (font_ == nullptr) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+    if (font_ != nullptr)
+        SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
+    const std::pair<const wchar_t*, int> columns[] = {
+        {L"Time", 90}, {L"Severity", 70}, {L"Source", 90}, {L"Message", 440}};
+    int at = 0;
+    for (const auto& c : columns) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<wchar_t*>(c.first);
+        column.cx = c.second;
+        SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(at++), reinterpret_cast<LPARAM>(&column));
+    }
+    RECT area{};
+    GetClientRect(window_, &area);
+    MoveWindow(list_, 0, 0, area.right, area.bottom, FALSE);
+    shown_ = 0;
+    catch_up();
+    SetTimer(window_, catch_up_timer, catch_up_ms, nullptr);
+    ShowWindow(window_, SW_SHOW);
+    return true;
+}
+
+void console_window::close()
+{
+    if (window_ != nullptr) {
+        HWND w = window_;
+        window_ = nullptr;
+        list_ = nullptr;
+        SetWindowLongPtrW(w, GWLP_USERDATA, 0);
+        DestroyWindow(w);
+    }
+}
+
+void console_window::catch_up()
+{
+    if (list_ == nullptr)
+        return;
+    const std::vector<log_entry>& lines = app_.console();
+    if (shown_ >= lines.size())
+        return;
+    for (; shown_ < lines.size(); ++shown_) {
+        const log_entry& e = lines[shown_];
+        std::wstring cells[] = {widen(e.time), std::to_wstring(e.severity) + L" " + severity_name(e.severity),
+                                widen(e.source), widen(e.message)};
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(shown_);
+        item.pszText = cells[0].data();
+        SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        for (int column = 1; column < 4; ++column) {
+            LVITEMW sub{};
+            sub.iSubItem = column;
+            sub.pszText = cells[column].data();
+            SendMessageW(list_, LVM_SETITEMTEXTW, shown_, reinterpret_cast<LPARAM>(&sub));
+        }
+    }
+    SendMessageW(list_, LVM_ENSUREVISIBLE, shown_ - 1, FALSE);
+}
+
+LRESULT CALLBACK console_window::procedure(HWND window, UINT message, WPARAM wp, LPARAM lp)
+{
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    auto* self = reinterpret_cast<console_window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wp, lp);
+    return self->handle_message(window, message, wp, lp);
+}
+
+LRESULT console_window::handle_message(HWND window, UINT message, WPARAM wp, LPARAM lp)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wp == catch_up_timer) {
+            catch_up();
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        if (list_ != nullptr)
+            MoveWindow(list_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    case WM_CLOSE:
+        close();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wp, lp);
+}
+
+} // namespace tessaphon_host

@@ -1,0 +1,77 @@
+// The player's playlist outside sessions: entries made from file names, and the playlist kept in
+// the profile between runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/playlist_file.h"
+#include "test_support.h"
+
+namespace {
+
+using tags = std::vector<std::pair<std::string, std::string>>;
+
+TEST(playlist_file, a_file_gets_its_tags_from_its_name_and_folder)
+{
+    struct name_case {
+        const char* path;
+        tags expected;
+    };
+    const name_case cases[] = {
+        {"C:\\Music\\Harbour Lights\\03 Kestrel Bay - Low Tide.mp3",
+         {{"tracknumber", "03"}, {"artist", "Kestrel Bay"}, {"title", "Low Tide"}, {"album", "Harbour Lights"}}},
+        {"/music/mix/12. Salt Roads.flac", {{"tracknumber", "12"}, {"title", "Salt Roads"}, {"album", "mix"}}},
+        {"/music/Band - Song.ogg", {{"artist", "Band"}, {"title", "Song"}, {"album", "music"}}},
+        // A drive's root is no album; a name of digits alone is a title.
+        {"C:\\2001.mp3", {{"title", "2001"}}},
+        {"voice memo", {{"title", "voice memo"}}},
+    };
+    for (const name_case& c : cases) {
+        tessaphon_host::track t = tessaphon_host::track_from_file(c.path);
+        EXPECT_EQ(t.path, c.path);
+        EXPECT_EQ(t.tags, c.expected) << c.path;
+        EXPECT_EQ(t.length_seconds, tessaphon_host::simulated_length_seconds);
+    }
+}
+
+TEST(playlist_file, kept_playlist_reads_back_as_written)
+{
+    test_support::scratch_folder scratch{"host-playlist"};
+    std::vector<tessaphon_host::track> tracks = tessaphon_host::demo_playlist();
+    tracks.push_back({"C:\\odd\\tab\there.mp3", 61.5, {{"title", "line\none\\two\r"}, {"x=y", "a=b"}}, 0});
+    std::string file = scratch.file("tessaphon.playlist");
+    std::string error;
+    ASSERT_TRUE(tessaphon_host::write_playlist(file, tracks, error)) << error;
+    std::vector<tessaphon_host::track> back;
+    ASSERT_TRUE(tessaphon_host::read_playlist(file, back, error)) << error;
+    ASSERT_EQ(back.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(back[i].path, tracks[i].path);
+        EXPECT_EQ(back[i].length_seconds, tracks[i].length_seconds);
+        EXPECT_EQ(back[i].tags, tracks[i].tags);
+    }
+}
+
+TEST(playlist_file, a_damaged_playlist_is_refused_with_its_line)
+{
+    test_support::scratch_folder scratch{"host-playlist-bad"};
+    std::string file = scratch.file("tessaphon.playlist");
+    std::string error;
+    std::vector<tessaphon_host::track> out{tessaphon_host::track{}};
+    bool missing = false;
+    EXPECT_FALSE(tessaphon_host::read_playlist(file, out, error, &missing));
+    EXPECT_TRUE(missing); // none kept yet
+    const char* damaged[] = {"a.mp3\t10\nb.mp3\tlong\n", "a.mp3\t10\nb.mp3\t10\tnotag\n", "a.mp3\t10\n\t10\n"};
+    for (const char* text : damaged) {
+        std::ofstream(file, std::ios::binary) << text;
+        EXPECT_FALSE(tessaphon_host::read_playlist(file, out, error, &missing)) << text;
+        EXPECT_FALSE(missing);
+        EXPECT_EQ(error.rfind(file + ":2: ", 0), 0u) << error;
+        EXPECT_EQ(out.size(), 1u); // left as it was
+    }
+}
+
+} // namespace

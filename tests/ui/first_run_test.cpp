@@ -1,0 +1,192 @@
+// The guide's first run, walked in the host's windows as a new user walks it: the component in
+// the player's components folder, settings in the default profile, File > Preferences..., the
+// path, UTF-8, the main switch, Play in the main window; the file then holds the playing text.
+// After File > Exit and a restart the page shows what was set.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/host_paths.h"
+#include "core/main_window_win32.h"
+#include "core/playlist_file.h"
+#include "gui/console_window.h"
+#include "gui/host_gui.h"
+#include "gui/player_panel.h"
+#include "ui/resource.h"
+#include "ui_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaphon_host::host_app;
+using tessaphon_host::host_gui;
+
+std::wstring item_text(HMENU menu, int position)
+{
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, 128, MF_BYPOSITION);
+    return text;
+}
+
+HMENU popup(HWND main, const std::wstring& name)
+{
+    HMENU bar = GetMenu(main);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+        if (item_text(bar, i) == name)
+            return GetSubMenu(bar, i);
+    return nullptr;
+}
+
+// As a person picks a menu item: by its text.
+bool choose(HWND main, const std::wstring& menu, const std::wstring& item)
+{
+    HMENU m = popup(main, menu);
+    for (int i = 0; m != nullptr && i < GetMenuItemCount(m); ++i) {
+        if (item_text(m, i) == item) {
+            SendMessageW(main, WM_COMMAND, MAKEWPARAM(GetMenuItemID(m, i), 0), 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The player as installed for one user: its components folder, and an application data folder
+// of its own so that nothing touches the real profile.
+class installed_player {
+public:
+    installed_player() : folder_("first-run")
+    {
+        fs::create_directories(folder_.path() / "components");
+        fs::copy_file(test_support::component_path(), folder_.path() / "components" / "scribbet.dll");
+        appdata_ = folder_.file("Application Data");
+        fs::create_directories(fs::u8path(appdata_));
+        if (const wchar_t* old = _wgetenv(L"APPDATA"))
+            old_appdata_ = old;
+        _wputenv_s(L"APPDATA", ui_test::wide(appdata_).c_str());
+    }
+    ~installed_player() { _wputenv_s(L"APPDATA", old_appdata_.c_str()); }
+
+    std::string components() const { return folder_.file("components"); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
+    const std::string& appdata() const { return appdata_; }
+
+private:
+    test_support::scratch_folder folder_;
+    std::string appdata_;
+    std::wstring old_appdata_;
+};
+
+// What the program does at start: the first component of the folder, the default profile.
+std::unique_ptr<host_app> start_player(const installed_player& player, std::string& profile)
+{
+    std::string why;
+    profile = tessaphon_host::default_profile_folder(&why);
+    bool made = false;
+    std::string error;
+    EXPECT_TRUE(tessaphon_host::prepare_profile_folder(profile, true, &made, error)) << error;
+    tessaphon_host::host_options o;
+    o.profile_dir = profile;
+    o.main_window = true;
+    o.echo_console = false;
+    auto app = std::make_unique<host_app>(o);
+    std::vector<std::string> found = tessaphon_host::components_in(player.components());
+    EXPECT_EQ(found.size(), 1u);
+    if (found.empty() || !app->load(found.front(), &error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    app->start();
+    return app;
+}
+
+TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_settings)
+{
+    installed_player player;
+    const std::string out = player.file("nowplaying.txt");
+    std::string profile;
+    {
+        std::unique_ptr<host_app> app = start_player(player, profile);
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(profile, player.appdata() + "\\tessaphon");
+        host_gui gui(*app);
+        gui.build_menus();
+        gui.build_player();
+        HWND main = app->main_window_handle();
+        app->window().show();
+
+        ASSERT_TRUE(choose(main, L"File", L"Preferences..."));
+        HWND page = gui.current_page();
+        ASSERT_NE(page, nullptr);
+        SetWindowTextW(GetDlgItem(page, IDC_PATH_BOX), ui_test::wide(out).c_str());
+        HWND encoding = GetDlgItem(page, IDC_ENCODING_LIST);
+        int utf8 = static_cast<int>(SendMessageW(encoding, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                 reinterpret_cast<LPARAM>(L"Unicode (UTF-8)")));
+        ASSERT_GE(utf8, 0);
+        SendMessageW(encoding, CB_SETCURSEL, static_cast<WPARAM>(utf8), 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_ENCODING_LIST, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(encoding));
+        HWND main_switch = GetDlgItem(page, IDC_PLUGIN_ON);
+        EXPECT_EQ(ui_test::window_text(main_switch), "Enable file writing (main on/off switch)");
+        EXPECT_NE(SendMessageW(main_switch, BM_GETCHECK, 0, 0), BST_CHECKED); // off after installing
+        SendMessageW(main_switch, BM_CLICK, 0, 0);
+        gui.close_preferences();
+
+        // A first start offers the demo tracks, and File > Add entry... adds one typed by hand.
+        ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size());
+        ASSERT_TRUE(choose(main, L"File", L"Add entry..."));
+        HWND editor = gui.panel().entry_editor_window();
+        ASSERT_NE(editor, nullptr);
+        SetDlgItemTextW(editor, tessaphon_host::entry_path, L"C:\\Music\\typed.mp3");
+        SetDlgItemTextW(editor, tessaphon_host::entry_title, L"Typed by Hand");
+        SetDlgItemTextW(editor, tessaphon_host::entry_length, L"2:05");
+        SendMessageW(GetDlgItem(editor, tessaphon_host::entry_add), BM_CLICK, 0, 0);
+        ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size() + 1);
+        EXPECT_EQ(app->playlist().back().length_seconds, 125);
+        SendMessageW(editor, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindow(editor));
+
+        // Play plays the first.
+        SendMessageW(GetDlgItem(main, tessaphon_host::panel_play), BM_CLICK, 0, 0);
+        app->advance(300);
+        EXPECT_EQ(app->state(), tessaphon_host::play_state::playing);
+        EXPECT_EQ(ui_test::file_bytes(out),
+                  ui_test::bytes_of("\xEF\xBB\xBFNow Playing:\r\nKestrel Bay\r\nLow Tide\r\nHarbour Lights"));
+        EXPECT_NE(ui_test::window_text(GetDlgItem(main, tessaphon_host::panel_status)).find("Low Tide"),
+                  std::string::npos);
+
+        ASSERT_TRUE(choose(main, L"File", L"Exit"));
+        app->advance(200);
+        EXPECT_FALSE(IsWindow(main));
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        EXPECT_TRUE(app->shutdown());
+    }
+    EXPECT_TRUE(fs::exists(fs::u8path(profile) / "scribbet.settings"));
+
+    std::unique_ptr<host_app> app = start_player(player, profile);
+    ASSERT_NE(app, nullptr);
+    host_gui gui(*app);
+    gui.build_menus();
+    gui.build_player();
+    ASSERT_TRUE(choose(app->main_window_handle(), L"File", L"Preferences..."));
+    HWND page = gui.current_page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(SendMessageW(GetDlgItem(page, IDC_PLUGIN_ON), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(ui_test::window_text(GetDlgItem(page, IDC_PATH_BOX)), out);
+    EXPECT_EQ(ui_test::window_text(GetDlgItem(page, IDC_ENCODING_LIST)), "Unicode (UTF-8)");
+    // The playlist came back from the profile as it was left.
+    ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size() + 1);
+    EXPECT_EQ(app->playlist().back().path, "C:\\Music\\typed.mp3");
+    gui.close_preferences();
+    SendMessageW(app->main_window_handle(), WM_CLOSE, 0, 0);
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+} // namespace
