@@ -1,6 +1,7 @@
-// The user guide's settings tables are a second copy of the settings registry: every stored key
-// has its row, every row names a stored key, and a number setting's default is the one in its
-// row. A setting added, renamed or given another default without the guide fails here.
+// The user guide's settings tables are a second copy of the settings registry and of the page:
+// every stored key has its row, every row names a stored key, a number setting's default is the
+// one in its row, and the controls the rows name are the page's. A setting added, renamed, given
+// another default or another label without the guide fails here.
 #include "settings/setting.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +53,27 @@ std::vector<std::string> cells_of(const std::string& row)
     return cells;
 }
 
-// One row of a table whose first column is "Key": the key and its "Values (default)" cell.
+// One row of a table whose first column is "Key": the key, its "Control" cell (none in the table
+// of settings without one) and its "Values (default)" cell.
 struct setting_row {
+    std::string control;
     std::string values;
     int rows = 0;
 };
+
+std::size_t column_named(const std::vector<std::string>& header, const std::string& name)
+{
+    std::size_t column = 0;
+    while (column < header.size() && header[column].rfind(name, 0) != 0)
+        ++column;
+    return column;
+}
 
 std::map<std::string, setting_row> setting_rows(const std::vector<std::string>& lines)
 {
     std::map<std::string, setting_row> rows;
     std::size_t values_column = 0;
+    std::size_t control_column = 0;
     bool in_key_table = false;
     for (const std::string& line : lines) {
         if (line.rfind("|", 0) != 0) {
@@ -73,9 +85,8 @@ std::map<std::string, setting_row> setting_rows(const std::vector<std::string>& 
             continue;
         if (cells[0] == "Key") {
             in_key_table = true;
-            for (values_column = 0; values_column < cells.size(); ++values_column)
-                if (cells[values_column].rfind("Values", 0) == 0)
-                    break;
+            values_column = column_named(cells, "Values");
+            control_column = column_named(cells, "Control");
             continue;
         }
         if (!in_key_table || cells[0].size() < 3 || cells[0].front() != '`' || cells[0].back() != '`')
@@ -84,8 +95,20 @@ std::map<std::string, setting_row> setting_rows(const std::vector<std::string>& 
         ++row.rows;
         if (values_column < cells.size())
             row.values = cells[values_column];
+        if (control_column < cells.size())
+            row.control = cells[control_column];
     }
     return rows;
+}
+
+// The texts in double quotes in `text`.
+std::vector<std::string> quoted_in(const std::string& text)
+{
+    static const std::regex quoted(R"re("([^"\\]*)")re");
+    std::vector<std::string> out;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), quoted); m != std::sregex_iterator(); ++m)
+        out.push_back((*m)[1].str());
+    return out;
 }
 
 TEST(user_guide, settings_tables_list_the_registry_once_each)
@@ -127,6 +150,39 @@ TEST(user_guide, number_defaults_are_the_registry_defaults)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// The guide names the page's controls and list entries in double quotes, as the page shows them:
+// each must be a text of the page's resource script or of its code (tab names, list entries), so
+// a label changed on the page without the guide fails here.
+TEST(user_guide, controls_and_list_entries_are_named_as_the_page_names_them)
+{
+    std::set<std::string> page_texts;
+    for (const char* source : {"scribbet/ui/scribbet.rc", "scribbet/ui/prefs_page_win32.cpp"}) {
+        std::ifstream in(std::string(SCRIBBET_SOURCE_DIR) + "/" + source, std::ios::binary);
+        ASSERT_TRUE(in) << source;
+        for (const std::string& text :
+             quoted_in(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())))
+            page_texts.insert(text);
+    }
+    std::set<std::string> number_keys;
+    for (setting* s = settings_registry(); s != nullptr; s = s->next())
+        if (dynamic_cast<setting_int*>(s) != nullptr)
+            number_keys.insert(s->key());
+    int named = 0;
+    for (const auto& [key, row] : setting_rows(section_lines(read_guide(), "Every setting"))) {
+        // A number setting's values cell names list entries ("0 \"Overwrite\""); a text setting's
+        // describes its default in words.
+        std::vector<std::string> texts = quoted_in(row.control);
+        if (number_keys.count(key) != 0)
+            for (const std::string& entry : quoted_in(row.values))
+                texts.push_back(entry);
+        for (const std::string& text : texts) {
+            EXPECT_EQ(page_texts.count(text), 1u) << key << ": the page has no \"" << text << "\"";
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 0);
 }
 
 // The documents that say how many settings there are say it as a number: it must be the
