@@ -209,6 +209,8 @@ platform::replace_result replace_name(const std::string& from, const std::string
 }
 
 std::size_t heap_failure_from = 0;
+std::uint64_t heap_requests = 0;
+std::uint64_t heap_bytes = 0;
 std::uint64_t file_room = ~std::uint64_t{0};
 
 std::tm local_now()
@@ -319,6 +321,8 @@ std::uint32_t to_lower_wide(std::uint32_t code_point)
 
 void* heap_resize(void* block, std::size_t bytes)
 {
+    ++heap_requests;
+    heap_bytes += bytes;
     if (heap_failure_from != 0 && bytes >= heap_failure_from)
         return nullptr;
     return std::realloc(block, bytes);
@@ -561,6 +565,8 @@ char* int64_to_text(std::int64_t value, char* out, int radix)
 
 char* duplicate_text(const char* text)
 {
+    ++heap_requests;
+    heap_bytes += std::strlen(text) + 1;
     if (heap_failure_from != 0 && std::strlen(text) + 1 >= heap_failure_from)
         return nullptr;
     return strdup(text);
@@ -610,6 +616,16 @@ void posix_set_time_base(std::int64_t seconds_since_epoch)
 std::uint64_t posix_file_calls()
 {
     return file_calls.load();
+}
+
+std::uint64_t posix_heap_requests()
+{
+    return heap_requests;
+}
+
+std::uint64_t posix_heap_bytes()
+{
+    return heap_bytes;
 }
 
 void posix_refuse_replaces(std::uint32_t count, int held)

@@ -34,6 +34,10 @@ POSIX_SYSTEM_EXPORT void posix_refuse_removes(std::uint32_t count);
 // before, as when a busy system keeps the caller from running between two readings (0 ends it).
 POSIX_SYSTEM_EXPORT void posix_stall_monotonic_clock(std::uint64_t us);
 
+// Requests made of the heap through the seam since load (allocations and resizes), and the bytes
+// they asked for.
+POSIX_SYSTEM_EXPORT std::uint64_t posix_heap_requests();
+POSIX_SYSTEM_EXPORT std::uint64_t posix_heap_bytes();
 // Faults on demand. From now on every heap request of at least `bytes` bytes fails (0: none do).
 POSIX_SYSTEM_EXPORT void posix_fail_heap_from(std::size_t bytes);
 // The file system takes `bytes` more bytes through the seam's writes, then every write falls short

@@ -28,7 +28,7 @@ write_outcome overwrite(output_names& path, const write_request& request)
 {
     // Converted before anything is opened, so that a conversion that fails leaves the old file whole.
     encoded_text contents;
-    if (!contents.encode(request.text, request.text_length, request.file_format))
+    if (!contents.encode(request.text, request.text_length, request.file_format, true))
         return open_failed();
     bool left_behind = false;
     bool unicode_names = false;

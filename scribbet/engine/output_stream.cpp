@@ -1,5 +1,7 @@
 #include "engine/output_stream.h"
 
+#include <cstring>
+
 #include "platform.h"
 #include "tessaphon/utf8api.h"
 #include "text/conversions.h"
@@ -59,38 +61,80 @@ void output_stream::put_mark(std::int32_t e)
     put(marks[e].bytes, marks[e].count);
 }
 
-bool encoded_text::encode(const char* text, std::uint32_t length, std::int32_t e)
+namespace {
+
+// Up to this many bytes a UTF-8 text is copied behind its mark, so that the runtime gets one
+// write; past it the copy costs more than the runtime's one extra call.
+constexpr std::uint32_t joined_utf8_bytes = 1u << 16;
+
+// `bytes` of the store, grown if it holds fewer; null when memory ran out.
+std::uint8_t* store_room(std::uint64_t bytes)
+{
+    if (bytes > 0xFFFFFFFFu)
+        return nullptr;
+    if (encoding_store.data != nullptr && encoding_store.capacity >= bytes)
+        return encoding_store.data;
+    return encoding_store.set_size(static_cast<std::uint32_t>(bytes));
+}
+
+} // namespace
+
+void release_encoding_store()
+{
+    encoding_store.release();
+}
+
+bool encoded_text::encode(const char* text, std::uint32_t length, std::int32_t e, bool with_mark)
 {
     encoding_ = e;
+    holds_mark_ = false;
     bytes_ = nullptr;
     size_ = 0;
+    if (!known_encoding(e))
+        return true;
+    const std::size_t mark = with_mark ? marks[e].count : 0;
     switch (e) {
     case encodings::ansi: {
-        // An ANSI character never takes more bytes than its UTF-8 form.
-        if (ansi_.set_size(length + 1) == nullptr)
+        // An ANSI character never takes more bytes than its UTF-8 form; ANSI files carry no mark.
+        std::uint8_t* out = store_room(static_cast<std::uint64_t>(length) + 1);
+        if (out == nullptr)
             return false;
-        char* out = reinterpret_cast<char*>(ansi_.data);
         bool out_of_memory = false;
-        std::uint32_t n = utf8_run_to_ansi(text, length, out, &out_of_memory);
+        std::uint32_t n = utf8_run_to_ansi(text, length, reinterpret_cast<char*>(out), &out_of_memory);
         if (out_of_memory)
             return false;
         bytes_ = out;
         size_ = n;
         return true;
     }
-    case encodings::utf8:
-        bytes_ = text;
-        size_ = length;
-        return true;
-    case encodings::utf16le:
-        wide_ = wide_copy_of_utf8_run(text, length);
-        if (!wide_.allocated())
+    case encodings::utf8: {
+        if (mark == 0 || length > joined_utf8_bytes) {
+            bytes_ = text;
+            size_ = length;
+            return true;
+        }
+        std::uint8_t* out = store_room(mark + length);
+        if (out == nullptr)
             return false;
-        bytes_ = wide_.get();
-        size_ = wide_.size() * sizeof(char16_t);
+        std::memcpy(out, marks[e].bytes, mark);
+        std::memcpy(out + mark, text, length);
+        holds_mark_ = true;
+        bytes_ = out;
+        size_ = mark + length;
         return true;
-    default:
+    }
+    default: {
+        // One unit per byte at most, and the terminator the conversion writes.
+        std::uint8_t* out = store_room(mark + (static_cast<std::uint64_t>(length) + 1) * sizeof(char16_t));
+        if (out == nullptr)
+            return false;
+        std::memcpy(out, marks[e].bytes, mark);
+        std::uint32_t units = utf8_run_to_utf16(text, length, reinterpret_cast<char16_t*>(out + mark));
+        holds_mark_ = mark != 0;
+        bytes_ = out;
+        size_ = mark + units * sizeof(char16_t);
         return true;
+    }
     }
 }
 
@@ -112,7 +156,8 @@ void output_stream::put_text(const char* text, std::int32_t e)
 void output_stream::put_contents(const encoded_text& contents)
 {
     if (known_encoding(contents.encoding())) {
-        put_mark(contents.encoding());
+        if (!contents.holds_mark())
+            put_mark(contents.encoding());
         put(contents.bytes(), contents.size());
     }
 }

@@ -22,6 +22,12 @@ bool known_encoding(std::int32_t e);
 // it cannot be opened or its name has no form the system takes.
 std::FILE* open_output(output_names& path, const char* mode);
 
+// The room the encoded texts are made in: grown as a text needs and kept from write to write, so
+// that an update asks the heap for nothing the size of its text. One encoded text uses it at a
+// time. Given back at quit.
+extern mem_block encoding_store;
+void release_encoding_store();
+
 // A whole text in a file's encoding, made before the file is opened: a conversion that runs out
 // of memory then costs nothing of the old contents.
 class encoded_text {
@@ -30,19 +36,21 @@ public:
     encoded_text(const encoded_text&) = delete;
     encoded_text& operator=(const encoded_text&) = delete;
 
-    // The UTF-8 text of `length` bytes, none of them zero, in encoding `e`; false when memory ran
-    // out. An encoding that does not exist encodes as no bytes.
-    bool encode(const char* text, std::uint32_t length, std::int32_t e);
+    // The UTF-8 text of `length` bytes, none of them zero, in encoding `e`, after the encoding's
+    // mark when `with_mark` asks for it; false when memory ran out. An encoding that does not
+    // exist encodes as no bytes.
+    bool encode(const char* text, std::uint32_t length, std::int32_t e, bool with_mark = false);
     std::int32_t encoding() const { return encoding_; }
+    // Whether the bytes start with the mark; a long UTF-8 text is not copied behind it.
+    bool holds_mark() const { return holds_mark_; }
     const void* bytes() const { return bytes_; }
     std::size_t size() const { return size_; }
 
 private:
     std::int32_t encoding_ = -1;
+    bool holds_mark_ = false;
     const void* bytes_ = nullptr;
     std::size_t size_ = 0;
-    mem_block ansi_{growth_mode::exact};
-    wide_copy wide_;
 };
 
 // Remembers whether every byte and the close went through, so that a failed write is never

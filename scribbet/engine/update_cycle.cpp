@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/output_file.h"
+#include "engine/output_stream.h"
 #include "engine/report_error.h"
 #include "engine/special_fields.h"
 #include "frame/host_lookup.h"
@@ -180,6 +181,7 @@ void startup_shutdown_object::on_shutdown() noexcept
     }
     // A text still waiting for a reader to let go is the file's last word: it lands now.
     finish_held_writes();
+    release_encoding_store();
 }
 
 // Playback events.

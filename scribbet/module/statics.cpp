@@ -2,6 +2,7 @@
 // the order written here and not the linker's. Registry entries go to the front as they are
 // constructed, so the host walks them in reverse.
 #include "engine/host_setting_watch.h"
+#include "engine/output_stream.h"
 #include "engine/output_texts.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
@@ -28,6 +29,7 @@ text_buffer output_text;
 text_buffer last_written_text;
 text_buffer output_path;
 held_writes held;
+mem_block encoding_store{growth_mode::exact};
 
 namespace settings {
 

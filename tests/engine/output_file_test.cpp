@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/output_file.h"
+#include "engine/output_stream.h"
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
 #include "file_contents.h"
@@ -342,6 +343,50 @@ struct injected_faults {
     }
 };
 
+// The mark goes out with the text in one write: an overwrite makes as many calls in the encodings
+// with a mark as in ANSI, which has none.
+TEST_F(output_file, mark_and_text_go_out_in_one_write)
+{
+    scribbet::output_text.set("N\xC3\xA9", scribbet::no_limit);
+    std::vector<std::uint64_t> calls;
+    for (std::int32_t format : {0, 1, 2}) {
+        st::file_format.set_value(format);
+        std::uint64_t before = posix_file_calls();
+        scribbet::write_output_file(0);
+        calls.push_back(posix_file_calls() - before);
+        EXPECT_EQ(hex(file_bytes(output())), hex(cat({mark_of[format], text_of[format]}))) << format;
+    }
+    EXPECT_EQ(calls[1], calls[0]);
+    EXPECT_EQ(calls[2], calls[0]);
+}
+
+// The room the encodings are made in is kept from write to write: a steady update asks the heap
+// for no more at 1 MB than at 100 bytes, and for nothing the size of its text.
+TEST_F(output_file, steady_writes_ask_the_heap_for_nothing_the_size_of_their_text)
+{
+    for (std::int32_t format : {0, 1, 2}) {
+        SCOPED_TRACE(format);
+        st::file_format.set_value(format);
+        std::vector<std::uint64_t> requests, bytes_asked;
+        for (std::size_t size : {100u, 10000u, 1u << 20}) {
+            std::string text;
+            while (text.size() < size)
+                text += "Caf\xC3\xA9 \xE2\x80\x93 Blue in Green ";
+            scribbet::output_text.set(text.c_str(), scribbet::no_limit);
+            scribbet::write_output_file(0); // the first write at this size may grow the room
+            std::uint64_t requests_before = posix_heap_requests();
+            std::uint64_t bytes_before = posix_heap_bytes();
+            scribbet::write_output_file(0);
+            requests.push_back(posix_heap_requests() - requests_before);
+            bytes_asked.push_back(posix_heap_bytes() - bytes_before);
+            EXPECT_EQ(scribbet::last_written_text.length(), text.size());
+        }
+        EXPECT_EQ(requests[1], requests[0]);
+        EXPECT_EQ(requests[2], requests[0]);
+        EXPECT_EQ(bytes_asked[2], bytes_asked[0]);
+    }
+}
+
 // The UTF-16 copy of the text, and the ANSI conversion's own buffer for a text too long for the
 // stack: when either finds no memory the write has failed like any other, and the file keeps its
 // old contents whole (an overwrite converts before it empties the file).
@@ -361,6 +406,8 @@ TEST_F(output_file, conversion_that_finds_no_memory_is_a_failed_write)
             scribbet::last_written_text.set("earlier", scribbet::no_limit);
             st::last_file_written.set_value("earlier.txt");
             host.console.lines.clear();
+            // As at quit: the room kept from the write before goes back, so this one must ask.
+            scribbet::release_encoding_store();
             {
                 injected_faults lifted_after;
                 // The ANSI form takes a byte a character and the UTF-16 copy two, both with a
@@ -407,6 +454,8 @@ TEST_F(output_file, append_that_fails_part_way_leaves_the_file_as_it_was)
                 write_file(output(), *c.before);
             st::file_format.set_value(c.file_format);
             host.console.lines.clear();
+            // As at quit: the room kept from the write before goes back, so this one must ask.
+            scribbet::release_encoding_store();
             {
                 injected_faults lifted_after;
                 posix_limit_file_writes(room);
