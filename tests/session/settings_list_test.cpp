@@ -5,7 +5,10 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/output_stream.h"
 #include "engine/update_cycle.h"
 #include "session/session_script.h"
 #include "settings/setting.h"
@@ -32,17 +35,26 @@ TEST(settings_list, host_names_every_component_setting_with_its_kind)
     EXPECT_EQ(host, component_settings());
 }
 
-TEST(settings_list, host_warns_at_the_component_timer_bounds)
+const tessaphon_host::session::value_range* host_range(std::string_view key)
 {
-    bool found = false;
-    for (const tessaphon_host::session::value_range& r : tessaphon_host::session::repaired_ranges()) {
-        if (r.key != "write_timer")
-            continue;
-        found = true;
-        EXPECT_EQ(r.low, scribbet::min_timer_interval);
-        EXPECT_EQ(r.high, scribbet::max_timer_interval);
-    }
-    EXPECT_TRUE(found);
+    static const std::vector<tessaphon_host::session::value_range> ranges = tessaphon_host::session::repaired_ranges();
+    for (const tessaphon_host::session::value_range& r : ranges)
+        if (r.key == key)
+            return &r;
+    return nullptr;
+}
+
+TEST(settings_list, host_warns_at_the_component_bounds)
+{
+    const tessaphon_host::session::value_range* timer = host_range("write_timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->low, scribbet::min_timer_interval);
+    EXPECT_EQ(timer->high, scribbet::max_timer_interval);
+    // The encodings the component writes are exactly those the host lets pass without a warning.
+    const tessaphon_host::session::value_range* format = host_range("file_format");
+    ASSERT_NE(format, nullptr);
+    for (std::int32_t v = -2; v < 16; ++v)
+        EXPECT_EQ(scribbet::known_encoding(v), v >= format->low && v <= format->high) << "file_format " << v;
     // Every range names a setting the component has, as a number.
     std::map<std::string, bool> component = component_settings();
     for (const tessaphon_host::session::value_range& r : tessaphon_host::session::repaired_ranges()) {
