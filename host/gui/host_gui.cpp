@@ -52,6 +52,12 @@ host_gui::host_gui(host_app& app)
     : app_(app), prefs_(std::make_unique<preferences_window>(app)), panel_(std::make_unique<player_panel>(app)),
       console_(std::make_unique<console_window>(app))
 {
+    // What was changed on a page is in the profile as soon as the window closes, not only when the
+    // host exits: a crash later keeps it.
+    prefs_->on_closed = [this] {
+        if (app_.started() && !app_.save_profile())
+            app_.log(3, "settings not saved to the profile " + app_.profile_folder());
+    };
 }
 
 host_gui::~host_gui()
@@ -85,6 +91,7 @@ void host_gui::build_player()
             app_.set_playlist(demo_playlist());
         }
     }
+    panel_->console_open = [this] { return console_->handle() != nullptr; };
     player_built_ = panel_->create(main.handle());
 }
 
@@ -100,7 +107,9 @@ void host_gui::keep_playlist()
 
 bool host_gui::open_console()
 {
-    return console_->open(app_.main_window_handle());
+    bool opened = console_->open(app_.main_window_handle());
+    panel_->refresh(); // what it shows now counts as read
+    return opened;
 }
 
 HWND host_gui::console() const

@@ -268,6 +268,7 @@ bool player_panel::create(HWND main)
     child(main, TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_HORZ | TBS_NOTICKS, panel_seek, font_);
     child(main, L"STATIC", L"0:00 / 0:00", SS_RIGHT, panel_time, font_);
     child(main, L"STATIC", L"Stopped", SS_LEFTNOWORDWRAP, panel_status, font_);
+    child(main, L"STATIC", L"", SS_RIGHT, panel_alert, font_);
     HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0,
                                 0, 10, 10, main, reinterpret_cast<HMENU>(static_cast<INT_PTR>(panel_list)),
@@ -297,7 +298,7 @@ void player_panel::destroy()
     editor_.reset();
     if (main_ != nullptr && IsWindow(main_)) {
         KillTimer(main_, refresh_timer);
-        for (int id = panel_previous; id <= panel_volume_label; ++id)
+        for (int id = panel_previous; id <= panel_alert; ++id)
             if (HWND w = GetDlgItem(main_, id))
                 DestroyWindow(w);
     }
@@ -322,7 +323,8 @@ void player_panel::layout()
     MoveWindow(GetDlgItem(main_, panel_volume_label), x + 4, 13, volume_x - x - 8, 20, TRUE);
     MoveWindow(GetDlgItem(main_, panel_seek), 8, 42, width - 16 - 130, 24, TRUE);
     MoveWindow(GetDlgItem(main_, panel_time), width - 8 - 126, 46, 126, 20, TRUE);
-    MoveWindow(GetDlgItem(main_, panel_status), 12, 72, width - 24, 20, TRUE);
+    MoveWindow(GetDlgItem(main_, panel_status), 12, 72, width - 24 - 330, 20, TRUE);
+    MoveWindow(GetDlgItem(main_, panel_alert), width - 8 - 330, 72, 326, 20, TRUE);
     MoveWindow(GetDlgItem(main_, panel_list), 8, 96, width - 16, area.bottom - 104 > 40 ? area.bottom - 104 : 40, TRUE);
 }
 
@@ -415,6 +417,28 @@ void player_panel::refresh()
     HWND slider = GetDlgItem(main_, panel_volume);
     if (SendMessageW(slider, TBM_GETPOS, 0, 0) != volume && GetCapture() != slider)
         SendMessageW(slider, TBM_SETPOS, TRUE, volume);
+    const std::vector<log_entry>& lines = app_.console();
+    if (console_open && console_open())
+        seen_messages_ = lines.size();
+    int warnings = 0, errors = 0;
+    for (std::size_t i = seen_messages_; i < lines.size(); ++i) {
+        if (lines[i].severity >= 3)
+            ++errors;
+        else if (lines[i].severity == 2)
+            ++warnings;
+    }
+    std::wstring alert;
+    auto count = [&alert](int n, const wchar_t* one, const wchar_t* many) {
+        if (n > 0)
+            alert += (alert.empty() ? L"" : L", ") + std::to_wstring(n) + L" " + (n == 1 ? one : many);
+    };
+    count(errors, L"error", L"errors");
+    count(warnings, L"warning", L"warnings");
+    if (!alert.empty())
+        alert += L": View > Console";
+    if (window_text(GetDlgItem(main_, panel_alert)) != alert)
+        SetDlgItemTextW(main_, panel_alert, alert.c_str());
+
     wchar_t volume_text[48];
     swprintf(volume_text, 48, L"Volume: %.2f dB", app_.volume() / 100.0);
     if (window_text(GetDlgItem(main_, panel_volume_label)) != volume_text)

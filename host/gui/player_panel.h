@@ -4,6 +4,7 @@
 // the sessions drive; a timer keeps what they show in step with the player.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ enum panel_control : int {
     panel_status,
     panel_list,
     panel_volume_label,
+    panel_alert,
 };
 
 // Control ids of the window for an entry typed by hand (File > Add entry...).
@@ -54,6 +56,9 @@ public:
     bool handle(HWND window, UINT message, WPARAM wp, LPARAM lp, LRESULT& result);
     // Brings the controls up to date with the player now (the timer does it four times a second).
     void refresh();
+    // Warnings and errors that arrive while this says the console is not open are counted in the
+    // main window, so that a user started from a desktop sees that there is something to read.
+    std::function<bool()> console_open;
 
     // Adds files through the system's file dialog, tags made up from their names.
     void add_files();
@@ -72,9 +77,10 @@ private:
     host_app& app_;
     HWND main_ = nullptr;
     HFONT font_ = nullptr;
-    bool seeking_ = false;         // the seek slider is being dragged
-    std::size_t shown_tracks_ = 0; // playlist size the list shows
-    int shown_current_ = -2;       // current index the list marks
+    bool seeking_ = false;          // the seek slider is being dragged
+    std::size_t seen_messages_ = 0; // console lines counted as read
+    std::size_t shown_tracks_ = 0;  // playlist size the list shows
+    int shown_current_ = -2;        // current index the list marks
     play_state shown_state_ = play_state::stopped;
     std::unique_ptr<entry_editor> editor_; // the window for entries typed by hand
 };

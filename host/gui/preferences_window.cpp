@@ -229,6 +229,8 @@ void preferences_window::on_destroyed()
     close_button_ = nullptr;
     host_panel_ = nullptr;
     nodes_.clear();
+    if (on_closed)
+        on_closed();
 }
 
 LRESULT CALLBACK preferences_window::procedure(HWND window, UINT message, WPARAM wp, LPARAM lp)

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     void close();
     HWND handle() const { return window_; }
     HWND page() const { return page_; }
+    // Called once the window has gone (its page with it).
+    std::function<void()> on_closed;
 
 private:
     // A node of the tree. `page` is the component's page service, or null for a node the host

@@ -136,6 +136,8 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         EXPECT_NE(SendMessageW(main_switch, BM_GETCHECK, 0, 0), BST_CHECKED); // off after installing
         SendMessageW(main_switch, BM_CLICK, 0, 0);
         gui.close_preferences();
+        // Kept the moment the window closes, before any exit.
+        EXPECT_TRUE(fs::exists(fs::u8path(profile) / "scribbet.settings"));
 
         // A first start offers the demo tracks, and File > Add entry... adds one typed by hand.
         ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size());

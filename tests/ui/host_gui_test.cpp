@@ -281,10 +281,16 @@ TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
     // Play with nothing to play says so, where a person looks.
     SendMessageW(GetDlgItem(main, tessaphon_host::panel_play), BM_CLICK, 0, 0);
     ASSERT_TRUE(s.app().console_contains("the playlist is empty"));
+    // The main window says there is something to read, until the console is opened.
+    s.app().log(3, "an error");
+    s.app().advance(300);
+    EXPECT_EQ(ui_test::window_text(GetDlgItem(main, tessaphon_host::panel_alert)),
+              "1 error, 1 warning: View > Console");
 
     choose_menu_item(main, popup(GetMenu(main), L"View"), L"Console");
     HWND console = gui.console();
     ASSERT_NE(console, nullptr);
+    EXPECT_EQ(ui_test::window_text(GetDlgItem(main, tessaphon_host::panel_alert)), "");
     HWND rows = FindWindowExW(console, nullptr, WC_LISTVIEWW, nullptr);
     ASSERT_NE(rows, nullptr);
     auto cell = [&](int row, int column) {
@@ -294,10 +300,11 @@ TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
     };
     const std::vector<tessaphon_host::log_entry>& lines = s.app().console();
     ASSERT_EQ(ListView_GetItemCount(rows), static_cast<int>(lines.size()));
-    int last = static_cast<int>(lines.size()) - 1;
+    int last = static_cast<int>(lines.size()) - 2;
     EXPECT_EQ(cell(last, 1), "2 warning");
     EXPECT_EQ(cell(last, 2), "tessaphon");
     EXPECT_NE(cell(last, 3).find("the playlist is empty"), std::string::npos);
+    EXPECT_EQ(cell(last + 1, 1), "3 error");
     // hh:mm:ss.mmm
     std::string time = cell(last, 0);
     ASSERT_EQ(time.size(), 12u) << time;
