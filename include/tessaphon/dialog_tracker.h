@@ -5,13 +5,14 @@
 
 namespace tessaphon {
 
-// Every instance is told, by the component on the host's main thread, when one of the
-// component's modeless windows opens and closes. The window stays the component's.
+// Implemented by the host, instances of dialog_tracker_class; the component finds them anew for
+// each window and releases each after the call. The windows stay the component's.
 class dialog_tracker : public service_object {
 public:
-    // The window has opened; route its dialog messages until remove_window().
+    // Caller: the component, main thread. The window has opened; route its dialog messages until
+    // remove_window().
     virtual void add_window(window handle) = 0;
-    // The window is closing; forget it.
+    // Caller: the component, main thread. The window is closing; forget it.
     virtual void remove_window(window handle) = 0;
 
 protected:

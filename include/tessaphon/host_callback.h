@@ -8,16 +8,16 @@
 
 namespace tessaphon {
 
-// Owned by the host and valid from the export until the library is unloaded; the component keeps
-// the pointer and calls it on the host's main thread only.
+// Implemented and owned by the host, valid from the export until the library is unloaded; the
+// component keeps the pointer. Not a service: its slots count from 1.
 class host_callback {
 public:
-    // Caller: the component. The host's instance of class `cls` at a 0-based index, with one
-    // reference handed to the caller, or null past the last instance. `cls` is only read.
+    // Caller: the component, main thread. The host's instance of class `cls` at a 0-based index,
+    // with one reference handed to the caller, or null past the last instance. `cls` is only read.
     virtual service_object* enumerate_instances(const guid* cls, std::int32_t index) = 0;
-    virtual void reserved2() = 0;
-    // Caller: the component. The host's main window, parent of the component's top-level windows;
-    // the host keeps it.
+    virtual void reserved2() {}
+    // Caller: the component, main thread. The host's main window, parent of the component's
+    // top-level windows; the host keeps it.
     virtual window get_main_window() = 0;
 
 protected:

@@ -11,27 +11,28 @@ namespace tessaphon {
 // host refuses a component that answers anything else.
 constexpr std::int32_t contract_version = 29;
 
-// Owned by the component, alive until unload, and not reference counted. Every slot is called by
-// the host on its main thread, after the export.
+// Implemented and owned by the component, alive until unload, and not reference counted. Its
+// slots count from 1.
 class host_link {
 public:
-    // Returns contract_version.
+    // Caller: the host, main thread, after the export. Returns contract_version.
     virtual std::int32_t interface_version() = 0;
-    // Head of the service registry (the entry registered last). The nodes stay the component's.
+    // Caller: the host, main thread. Head of the service registry (the entry registered last). The
+    // nodes stay the component's.
     virtual service_entry* get_services() = 0;
-    // Writes every setting as a run of records through several write() calls. The writer is lent
-    // for this call only.
+    // Caller: the host, main thread. Writes every setting as a run of records through several
+    // write() calls. The writer is lent for this call only.
     virtual void save_settings(settings_writer* writer) = 0;
-    // Applies a stored block, which stays the host's and is read during the call only; stops
-    // silently at the first damaged record. Comes before the start/stop services are started,
-    // since they read the settings.
+    // Caller: the host, main thread, before the start/stop services are started, since they read
+    // the settings. Applies a stored block, which stays the host's and is read during the call
+    // only; stops silently at the first damaged record.
     virtual void load_settings(const void* bytes, std::int32_t length) = 0;
-    // Every setting back to its default.
+    // Caller: the host, main thread. Every setting back to its default.
     virtual void reset_settings() = 0;
-    // The component copies the second text as its module name (the console source); the first is
-    // unused. Both stay the host's.
+    // Caller: the host, main thread. The component copies the second text as its module name (the
+    // console source); the first is unused. Both stay the host's.
     virtual void set_module_names(const char* first, const char* second) = 0;
-    // Accepted and ignored.
+    // Caller: the host, main thread. Accepted and ignored.
     virtual void set_host_flag(bool flag) = 0;
 
 protected:

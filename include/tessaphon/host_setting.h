@@ -12,36 +12,39 @@ namespace tessaphon {
 constexpr const char* flow_control_setting_name = "CORE/Playback flow control";
 constexpr const char* stop_after_current_setting_name = "CORE/Stop after current";
 
-// Owned by the component and handed to a host setting's watch(); the host keeps the pointer, but
-// not ownership, until unwatch().
+// Implemented and owned by the component and handed to a host setting's watch(); the host keeps
+// the pointer, but not ownership, until unwatch(). Not a service: its one slot is number 1.
 class setting_watch {
 public:
-    // Caller: the host, on its main thread, after every change of the watched value.
+    // Caller: the host, main thread, after every change of the watched value.
     virtual void on_change(void* ignored) = 0;
 
 protected:
     ~setting_watch() = default;
 };
 
-// An instance of host_setting_class. Text and integer kinds share the table up to slot 12; slot 13
-// reads the value in the kind's own way, so callers check type() before calling it. Every slot is
-// called by the component on the host's main thread.
+// Implemented by the host, instances of host_setting_class, handed to the component with one
+// reference each. Text and integer kinds share the table up to slot 12; slot 13 reads the value in
+// the kind's own way, so callers check type() before calling it.
 class host_setting : public service_object {
 public:
-    // The setting's name, owned by the host.
+    // Caller: the component, main thread. The setting's name, owned by the host.
     virtual const char* name() = 0;
-    // Whether the value can be read now; the component skips a setting that says no.
+    // Caller: the component, main thread. Whether the value can be read now; the component skips
+    // a setting that says no.
     virtual bool is_available() = 0;
-    virtual void reserved6() = 0;
-    virtual void reserved7() = 0;
-    virtual void reserved8() = 0;
-    // Fills `out` (the caller's) with the kind's GUID and returns it.
+    virtual void reserved6() {}
+    virtual void reserved7() {}
+    virtual void reserved8() {}
+    // Caller: the component, main thread. Fills `out` (the caller's) with the kind's GUID and
+    // returns it.
     virtual const guid* type(guid* out) = 0;
-    // Registers the watch until unwatch(); the host does not own it.
+    // Caller: the component, main thread. Registers the watch until unwatch(); the host keeps the
+    // pointer but does not own it.
     virtual void watch(setting_watch* watcher, bool flag) = 0;
-    // Forgets the watch; the host calls it no more.
+    // Caller: the component, main thread. Forgets the watch; the host calls it no more.
     virtual void unwatch(setting_watch* watcher) = 0;
-    virtual void reserved12() = 0;
+    virtual void reserved12() {}
 
 protected:
     ~host_setting() = default;
@@ -50,7 +53,7 @@ protected:
 // A setting of host_setting_text_type.
 class host_setting_text : public host_setting {
 public:
-    // Sets `out`, which stays the caller's, to the value.
+    // Caller: the component, main thread. Sets `out`, which stays the caller's, to the value.
     virtual void get_text(text_buffer* out) = 0;
 
 protected:
@@ -60,7 +63,7 @@ protected:
 // A setting of host_setting_int_type.
 class host_setting_int : public host_setting {
 public:
-    // The value.
+    // Caller: the component, main thread. The value.
     virtual std::int32_t get_int() = 0;
 
 protected:

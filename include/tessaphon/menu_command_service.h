@@ -7,33 +7,36 @@
 
 namespace tessaphon {
 
-// Registered under menu_command_class; the object lives from library load to unload. Every slot
-// is called by the host on its main thread; the unnamed pointer arguments are not read.
+// Implemented by the component, registered under menu_command_class; the object lives from
+// library load to unload. The unnamed pointer arguments are not read.
 class menu_command : public service_object {
 public:
-    // Unnamed by the host; the component answers 1.
-    virtual std::int32_t reserved4(std::int32_t unused) = 0;
-    // Unnamed by the host; the component answers 0.
-    virtual std::int32_t reserved5() = 0;
-    // Number of commands, indexed from 0.
+    // Caller: the host, main thread. Unnamed by the host; the component answers 1.
+    virtual std::int32_t reserved4(std::int32_t /*unused*/) { return 0; }
+    // Caller: the host, main thread. Unnamed by the host; the component answers 0.
+    virtual std::int32_t reserved5() { return 0; }
+    // Caller: the host, main thread. Number of commands, indexed from 0.
     virtual std::int32_t command_count() = 0;
-    // "Submenu/Command" for a valid index, else null. Static text, owned by the component.
+    // Caller: the host, main thread. "Submenu/Command" for a valid index, else null. Static text,
+    // owned by the component.
     virtual const char* command_path_at(std::int32_t index) = 0;
-    // Sets `out` (the host's) to the command's path; false, with `out` untouched, when there is none.
+    // Caller: the host, main thread. Sets `out` (the host's, lent for the call) to the command's
+    // path; false, with `out` untouched, when there is none.
     virtual bool copy_command_path(std::int32_t index, void* unused1, text_buffer* out, void* unused2) = 0;
-    // Runs the command at `index`.
+    // Caller: the host, main thread. Runs the command at `index`.
     virtual void run_command(std::int32_t index, void* unused1, void* unused2) = 0;
-    // The command's flag at `index`; false outside the list.
+    // Caller: the host, main thread. The command's flag at `index`; false outside the list.
     virtual bool command_flag(std::int32_t index, void* unused1, void* unused2) = 0;
-    // Runs the command at `index`, as run_command.
+    // Caller: the host, main thread. Runs the command at `index`, as run_command.
     virtual void run_command_at(std::int32_t index) = 0;
-    // The flag at `index`, as command_flag.
+    // Caller: the host, main thread. The flag at `index`, as command_flag.
     virtual bool command_flag_at(std::int32_t index) = 0;
-    // The single command's flag.
+    // Caller: the host, main thread. The single command's flag.
     virtual bool single_command_flag() = 0;
-    // The single command's "Submenu/Command" path, static text owned by the component.
+    // Caller: the host, main thread. The single command's "Submenu/Command" path, static text
+    // owned by the component.
     virtual const char* single_command_path() = 0;
-    // Runs the single command.
+    // Caller: the host, main thread. Runs the single command.
     virtual void run_single_command() = 0;
 
 protected:

@@ -7,23 +7,23 @@
 
 namespace tessaphon {
 
-// Registered under playback_events_class; the object lives from library load to unload. Every
-// slot is called by the host on its main thread.
+// Implemented by the component, registered under playback_events_class; the object lives from
+// library load to unload. The three unnamed events do nothing in the component.
 class playback_events : public service_object {
 public:
-    // Unnamed by the host; the component does nothing.
-    virtual void reserved4() = 0;
-    // The handle is lent for the call and stays the host's; the component does not keep it.
+    virtual void reserved4() {}
+    // Caller: the host, main thread. The handle is lent for the call and stays the host's; the
+    // component does not keep it.
     virtual void on_new_track(track_handle* track) = 0;
-    // 0 user, 1 end of playlist, 2 new track requested.
+    // Caller: the host, main thread. 0 user, 1 end of playlist, 2 new track requested.
     virtual void on_stop(std::int32_t reason) = 0;
-    virtual void reserved7(double value) = 0;
-    // Non-zero when playback became paused.
+    virtual void reserved7(double /*value*/) {}
+    // Caller: the host, main thread. Non-zero when playback became paused.
     virtual void on_pause_change(std::int32_t paused) = 0;
-    // The handle is lent for the call, as for on_new_track.
+    // Caller: the host, main thread. The handle is lent for the call, as for on_new_track.
     virtual void on_metadata_edit(track_handle* track) = 0;
-    virtual void reserved10(double value) = 0;
-    // The new volume in hundredths of a decibel.
+    virtual void reserved10(double /*value*/) {}
+    // Caller: the host, main thread. The new volume in hundredths of a decibel.
     virtual void on_volume_change(std::int32_t volume) = 0;
 
 protected:

@@ -5,16 +5,18 @@
 
 namespace tessaphon {
 
-// Registered under prefs_page_class; the object lives from library load to unload. Every slot is
-// called by the host on its main thread.
+// Implemented by the component, registered under prefs_page_class; the object lives from library
+// load to unload.
 class prefs_page : public service_object {
 public:
-    // Creates the page as a child of `parent`, initialised but hidden; null on failure. The page
-    // belongs to `parent` and is destroyed with it.
+    // Caller: the host, main thread. Creates the page as a child of `parent`, initialised but
+    // hidden; null on failure. The page belongs to `parent` and is destroyed with it.
     virtual window create_page(window parent) = 0;
-    // The page's name in the host's tree; static text owned by the component.
+    // Caller: the host, main thread. The page's name in the host's tree; static text owned by the
+    // component.
     virtual const char* page_name() = 0;
-    // The name of the page it sits under; static text owned by the component.
+    // Caller: the host, main thread. The name of the page it sits under; static text owned by the
+    // component.
     virtual const char* parent_page_name() = 0;
 
 protected:

@@ -7,15 +7,17 @@
 
 namespace tessaphon {
 
-// Owned by the component and alive from library load to unload; the host only reads the nodes
-// and calls their two slots, on its main thread. The host reads `next` and `class_guid` directly,
-// so the layout after the table pointer is fixed: next, then the GUID, then the object.
+// Implemented and owned by the component and alive from library load to unload; the host only
+// reads the nodes and calls their two slots (numbered from 1: not a service). The host reads
+// `next` and `class_guid` directly, so the layout after the table pointer is fixed: next, then the
+// GUID, then the object.
 class service_entry {
 public:
-    // Caller: the host. Returns the entry's object with one reference handed to the caller, who
-    // gives it back with release().
+    // Caller: the host, main thread. Returns the entry's object with one reference handed to the
+    // caller, who gives it back with release().
     virtual service_object* create() = 0;
-    // Caller: the object, when its count falls below 1. The component destroys nothing here.
+    // Caller: the object, on the thread of the release that brought its count below 1. The
+    // component destroys nothing here.
     virtual void on_last_release(service_object* object) = 0;
 
     // The node registered before this one, or null at the end of the list.

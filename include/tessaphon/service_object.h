@@ -1,12 +1,22 @@
 #pragma once
-// The first three slots of every service, on both sides of the boundary.
+// The first three slots of every service, on both sides of the boundary, and how every table of
+// the contract is written down:
+// - Slots are numbered from 1 in declaration order. A service's table begins with the three slots
+//   below, so the first slot a service declares is number 4; a table that is not a service
+//   (text_buffer, track_handle, ...) counts its own slots from 1.
+// - A slot the host leaves unnamed is reservedN, N its number, and has a default body that does
+//   nothing (and answers 0 or null): an implementer overrides only the slots it uses, and the slot
+//   keeps its place in the table all the same.
+// - Above each table: who implements it, who owns the object and for how long. Above each slot:
+//   "Caller: who, which thread.", then what it does and who owns what crosses with it (lent for
+//   the call, kept, or handed over with a reference).
 #include <cstdint>
 
 namespace tessaphon {
 
 // Whoever hands out a service object hands out one reference with it; the receiver gives it back
-// with release(). add_ref and release may be called from any thread (the count changes
-// atomically); every other slot of every service is called on the host's main thread only.
+// with release(). The count changes atomically, so add_ref and release may be called from any
+// thread; every other slot of every service is called on the host's main thread only.
 class service_object {
 public:
     // Caller: the holder of a reference, any thread. Gives that reference back and returns the new
@@ -14,7 +24,8 @@ public:
     virtual std::int32_t release() = 0;
     // Caller: the holder of a reference, any thread. Takes one more and returns the new count.
     virtual std::int32_t add_ref() = 0;
-    // Reserved by the host. The component answers null and hands out no reference.
+    // Caller: the host, main thread. Reserved by the host; the component answers null and hands
+    // out no reference.
     virtual void* query(void* what) = 0;
 
 protected:

@@ -4,14 +4,13 @@
 
 namespace tessaphon {
 
-// Registered under start_stop_class; the objects live from library load to unload. The host
-// calls every instance on its main thread: on_start once after the settings are loaded,
-// on_shutdown once before shut-down.
+// Implemented by the component, registered under start_stop_class; the objects live from library
+// load to unload. The host calls every instance.
 class start_stop_service : public service_object {
 public:
-    // Once, after load_settings().
+    // Caller: the host, main thread, once, after load_settings().
     virtual void on_start() = 0;
-    // Once, before shut-down.
+    // Caller: the host, main thread, once, before shut-down.
     virtual void on_shutdown() = 0;
 
 protected:

@@ -1,24 +1,27 @@
 #pragma once
 // The five-slot text table. The host, its UTF-8 window library and the component all fill texts
-// through it, so the slot order is fixed. Whoever constructs a text object destroys it; neither
-// side ever takes ownership of the other's texts, and a text lent for a call is not kept after it.
-// Main thread only.
+// through it, so the slot order is fixed (from 1: not a service). Whoever constructs a text object
+// destroys it; neither side ever takes ownership of the other's texts, and a text lent for a call
+// is not kept after it.
 #include <cstdint>
 
 namespace tessaphon {
 
 class text_buffer {
 public:
-    // Caller: whoever was lent the text. Zero-terminated UTF-8, never null, owned by the text and
-    // valid until its next changing call.
+    // Caller: whoever was lent the text, main thread. Zero-terminated UTF-8, never null, owned by
+    // the text and valid until its next changing call.
     virtual const char* get_text() = 0;
-    // Adds the source up to its zero or `limit` bytes (all ones: no limit); the source is copied.
+    // Caller: whoever was lent the text, main thread. Adds the source up to its zero or `limit`
+    // bytes (all ones: no limit); the source is copied.
     virtual void append(const char* text, std::uint32_t limit) = 0;
-    // Replaces the content with a copy of the source up to its zero or `limit` bytes.
+    // Caller: whoever was lent the text, main thread. Replaces the content with a copy of the
+    // source up to its zero or `limit` bytes.
     virtual void set(const char* text, std::uint32_t limit) = 0;
-    // Shortens to `length` bytes; a length at or past the end changes nothing.
+    // Caller: whoever was lent the text, main thread. Shortens to `length` bytes; a length at or
+    // past the end changes nothing.
     virtual void truncate(std::uint32_t length) = 0;
-    // Bytes of text, without the terminating zero.
+    // Caller: whoever was lent the text, main thread. Bytes of text, without the terminating zero.
     virtual std::uint32_t length() = 0;
 
 protected:

@@ -6,20 +6,20 @@
 
 namespace tessaphon {
 
-// Instance 0 of title_formatter_class, found once by the component and kept until unload.
-// Called by the component on the host's main thread. Slots it never calls are reservedN.
+// Implemented by the host, instance 0 of title_formatter_class; found once by the component and
+// kept, with its reference, until unload.
 class title_formatter : public service_object {
 public:
-    virtual void reserved4() = 0;
-    virtual void reserved5() = 0;
-    virtual void reserved6() = 0;
-    virtual void reserved7() = 0;
-    virtual void reserved8() = 0;
-    virtual void reserved9() = 0;
-    virtual void reserved10() = 0;
-    virtual void reserved11() = 0;
-    // A handle for the location, with one reference handed to the caller; never null. The location
-    // is the caller's and only read during the call.
+    virtual void reserved4() {}
+    virtual void reserved5() {}
+    virtual void reserved6() {}
+    virtual void reserved7() {}
+    virtual void reserved8() {}
+    virtual void reserved9() {}
+    virtual void reserved10() {}
+    virtual void reserved11() {}
+    // Caller: the component, main thread. A handle for the location, with one reference handed to
+    // the caller; never null. The location is the caller's and only read during the call.
     virtual track_handle* handle_for(track_location* location) = 0;
 
 protected:

@@ -40,13 +40,10 @@ public:
 
 class playback_events_object final : public counted<tessaphon::playback_events> {
 public:
-    void reserved4() noexcept override {}
     void on_new_track(tessaphon::track_handle* track) noexcept override;
     void on_stop(std::int32_t reason) noexcept override;
-    void reserved7(double) noexcept override {}
     void on_pause_change(std::int32_t paused) noexcept override;
     void on_metadata_edit(tessaphon::track_handle* track) noexcept override;
-    void reserved10(double) noexcept override {}
     void on_volume_change(std::int32_t volume) noexcept override;
 };
 

@@ -11,7 +11,6 @@ namespace scribbet {
 class single_command_list : public counted<tessaphon::menu_command> {
 public:
     std::int32_t reserved4(std::int32_t) noexcept override { return 1; }
-    std::int32_t reserved5() noexcept override { return 0; }
     std::int32_t command_count() noexcept override { return 1; }
     const char* command_path_at(std::int32_t index) noexcept override;
     // False, with `out` untouched, for an index outside the list or a command without a path.

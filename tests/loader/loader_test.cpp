@@ -49,7 +49,6 @@ template <class R, class... A> R call_slot(void* object, int slot, A... args)
 class empty_host final : public tessaphon::host_callback {
 public:
     tessaphon::service_object* enumerate_instances(const tessaphon::guid*, std::int32_t) override { return nullptr; }
-    void reserved2() override {}
     tessaphon::window get_main_window() override { return nullptr; }
 };
 
@@ -77,22 +76,13 @@ class fake_track final : public tessaphon::track_handle {
 public:
     void add_ref() override {}
     void release() override {}
-    void reserved3() override {}
     tessaphon::track_info* info(std::int32_t) override { return nullptr; }
-    void reserved5() override {}
-    void reserved6() override {}
     std::int32_t format_title(tessaphon::text_buffer* out, const char*, const char*) override
     {
         out->set("N", tessaphon::no_limit);
         return 1;
     }
-    void reserved8() override {}
-    void reserved9() override {}
-    void reserved10() override {}
-    void reserved11() override {}
-    void reserved12() override {}
     void begin_info_read() override {}
-    void reserved14() override {}
     void end_info_read() override {}
 };
 

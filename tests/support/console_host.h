@@ -19,7 +19,6 @@ struct console_message {
 class console_host final : public tessaphon::host_callback {
 public:
     tessaphon::service_object* enumerate_instances(const tessaphon::guid* cls, std::int32_t index) override;
-    void reserved2() override {}
     tessaphon::window get_main_window() override { return nullptr; }
 
     // Error codes of the messages so far, in order ("error 1 - ..." gives 1).

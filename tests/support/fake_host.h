@@ -33,27 +33,6 @@ public:
 
 class fake_track_info final : public tessaphon::track_info {
 public:
-    void reserved1() override {}
-    void reserved2() override {}
-    void reserved3() override {}
-    void reserved4() override {}
-    void reserved5() override {}
-    void reserved6() override {}
-    void reserved7() override {}
-    void reserved8() override {}
-    void reserved9() override {}
-    void reserved10() override {}
-    void reserved11() override {}
-    void reserved12() override {}
-    void reserved13() override {}
-    void reserved14() override {}
-    void reserved15() override {}
-    void reserved16() override {}
-    void reserved17() override {}
-    void reserved18() override {}
-    void reserved19() override {}
-    void reserved20() override {}
-    void reserved21() override {}
     double length() override { return seconds; }
     double seconds = 0;
 };
@@ -63,19 +42,10 @@ public:
     explicit fake_track(fake_host& host, std::string track_title = "") : title(std::move(track_title)), host_(host) {}
     void add_ref() override { ++refs; }
     void release() override { --refs; }
-    void reserved3() override {}
     tessaphon::track_info* info(std::int32_t) override { return has_info ? &details : nullptr; }
-    void reserved5() override {}
-    void reserved6() override {}
     // The script with %title% and the extra fields expanded.
     std::int32_t format_title(tessaphon::text_buffer* out, const char* script, const char* extra_fields) override;
-    void reserved8() override {}
-    void reserved9() override {}
-    void reserved10() override {}
-    void reserved11() override {}
-    void reserved12() override {}
     void begin_info_read() override { ++info_reads_open; }
-    void reserved14() override {}
     void end_info_read() override { --info_reads_open; }
 
     std::int32_t refs = 0;
@@ -91,24 +61,9 @@ private:
 class fake_playback final : public fake_service<tessaphon::playback_service> {
 public:
     tessaphon::track_handle* now_playing() override;
-    void reserved5() override {}
-    void reserved6() override {}
-    void reserved7() override {}
     bool is_playing() override { return now != nullptr || playing_without_track; }
     bool is_paused() override { return paused; }
-    void reserved10() override {}
-    void reserved11() override {}
-    void reserved12() override {}
-    void reserved13() override {}
-    void reserved14() override {}
-    void reserved15() override {}
     std::int32_t volume() override { return raw_volume; }
-    void reserved17() override {}
-    void reserved18() override {}
-    void reserved19() override {}
-    void reserved20() override {}
-    void reserved21() override {}
-    void reserved22() override {}
     double position() override { return elapsed; }
 
     // Playing while set, also while paused.
@@ -123,10 +78,6 @@ public:
 class fake_playlist final : public fake_service<tessaphon::playlist_service> {
 public:
     std::int32_t playlist_total() override { return total; }
-    void reserved5() override {}
-    void reserved6() override {}
-    void reserved7() override {}
-    void reserved8() override {}
     std::int32_t playlist_number() override { return number; }
     std::int32_t total = 0;
     std::int32_t number = 0;
@@ -135,14 +86,6 @@ public:
 class fake_formatter final : public fake_service<tessaphon::title_formatter> {
 public:
     explicit fake_formatter(fake_host& host) : dummy(host) {}
-    void reserved4() override {}
-    void reserved5() override {}
-    void reserved6() override {}
-    void reserved7() override {}
-    void reserved8() override {}
-    void reserved9() override {}
-    void reserved10() override {}
-    void reserved11() override {}
     tessaphon::track_handle* handle_for(tessaphon::track_location* location) override;
 
     fake_track dummy;
@@ -176,9 +119,6 @@ public:
     fake_text_setting(std::string n, std::string v) : setting_name(std::move(n)), value(std::move(v)) {}
     const char* name() override { return setting_name.c_str(); }
     bool is_available() override { return true; }
-    void reserved6() override {}
-    void reserved7() override {}
-    void reserved8() override {}
     const tessaphon::guid* type(tessaphon::guid* out) override
     {
         *out = tessaphon::host_setting_text_type;
@@ -190,7 +130,6 @@ public:
         flags.push_back(flag);
     }
     void unwatch(tessaphon::setting_watch* w) override;
-    void reserved12() override {}
     void get_text(tessaphon::text_buffer* out) override { out->set(value.c_str(), tessaphon::no_limit); }
     // Changes the value and tells every watcher, as the host does.
     void change(const std::string& v);
@@ -204,9 +143,6 @@ public:
     fake_int_setting(std::string n, std::int32_t v) : setting_name(std::move(n)), value(v) {}
     const char* name() override { return setting_name.c_str(); }
     bool is_available() override { return true; }
-    void reserved6() override {}
-    void reserved7() override {}
-    void reserved8() override {}
     const tessaphon::guid* type(tessaphon::guid* out) override
     {
         *out = tessaphon::host_setting_int_type;
@@ -218,7 +154,6 @@ public:
         flags.push_back(flag);
     }
     void unwatch(tessaphon::setting_watch* w) override;
-    void reserved12() override {}
     std::int32_t get_int() override { return value; }
     void change(std::int32_t v);
 
@@ -239,7 +174,6 @@ class fake_host final : public tessaphon::host_callback {
 public:
     fake_host();
     tessaphon::service_object* enumerate_instances(const tessaphon::guid* cls, std::int32_t index) override;
-    void reserved2() override {}
     tessaphon::window get_main_window() override { return nullptr; }
 
     host_offer offer;
