@@ -67,8 +67,9 @@ enum class replace_result {
 };
 // Puts the closed file `from` in the place of `to` in one step. First SetFileInformationByHandle
 // with FileRenameInfoEx and FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
-// (looked up at run time: Windows 10 and later), which may replace a file that readers hold open;
-// where that is missing or refused, MoveFileExW with MOVEFILE_REPLACE_EXISTING. The ANSI form
+// (looked up at run time: Windows 10 and later), which may replace a file that readers hold open,
+// given the new name as an absolute path (GetFullPathNameW); where that is missing or refused for
+// this call, MoveFileExW with MOVEFILE_REPLACE_EXISTING and the names as given. The ANSI form
 // converts both names with the ANSI code page first.
 replace_result replace_file(const char16_t* from, const char16_t* to);
 replace_result replace_file_ansi(const char* from, const char* to);

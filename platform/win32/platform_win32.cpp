@@ -84,33 +84,36 @@ std::FILE* stream_for(HANDLE file)
 }
 
 // The rename that Windows 10 offers: it may replace a file that readers hold open with delete
-// sharing, and readers that open the name afterwards get the new file at once.
-// Cleared once the system has said it does not know the request, so that the retries of a held
-// file are not slowed by asking again.
-bool posix_rename_offered = true;
-
+// sharing, and readers that open the name afterwards get the new file at once. The new name is
+// handed in the form the structure documents, an absolute path (a drive, folders and the name),
+// whatever form the user typed. Tried for every call: a system that refuses it for one file (a
+// file system without the request, Wine) may still take it for another.
 bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
 {
     set_file_information_fn set_info = set_file_information();
-    if (set_info == nullptr || !posix_rename_offered)
+    if (set_info == nullptr)
+        return false;
+    DWORD units = GetFullPathNameW(to, 0, nullptr, nullptr);
+    if (units == 0)
+        return false;
+    std::vector<wchar_t> full(units, L'\0');
+    DWORD length = GetFullPathNameW(to, units, full.data(), nullptr);
+    if (length == 0 || length >= units)
         return false;
     HANDLE file =
         CreateFileW(from, DELETE | SYNCHRONIZE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    std::size_t name_bytes = wcslen(to) * sizeof(wchar_t);
+    std::size_t name_bytes = length * sizeof(wchar_t);
+    // Zeroed, so the name ends in the terminator the structure's own unit leaves room for.
     std::vector<unsigned char> storage(sizeof(rename_info_ex) + name_bytes);
     auto* info = reinterpret_cast<rename_info_ex*>(storage.data());
     info->flags = rename_flag_replace_if_exists | rename_flag_posix_semantics;
     info->root_directory = nullptr;
     info->file_name_length = static_cast<DWORD>(name_bytes);
-    memcpy(info->file_name, to, name_bytes);
+    memcpy(info->file_name, full.data(), name_bytes);
     BOOL done = set_info(file, file_rename_info_ex, info, static_cast<DWORD>(storage.size()));
-    DWORD error = done ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-        error == ERROR_CALL_NOT_IMPLEMENTED)
-        posix_rename_offered = false;
     return done != FALSE;
 }
 
@@ -118,6 +121,7 @@ platform::replace_result replace_wide(const wchar_t* from, const wchar_t* to)
 {
     if (rename_posix_semantics(from, to))
         return platform::replace_result::replaced;
+    // The older call takes a Win32 path as the user typed it.
     if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING))
         return platform::replace_result::replaced;
     switch (GetLastError()) {
