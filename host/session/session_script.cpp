@@ -47,8 +47,9 @@ constexpr known_setting setting_list[] = {
 // Stored values the component does not keep as written: its preferences page repairs them when it
 // opens. A session may want one on purpose, so they are warned about, not refused.
 constexpr value_range range_list[] = {
-    {"file_format", 0, 2,
-     "is not an encoding (0 ANSI, 1 UTF-8, 2 UTF-16LE): the component writes no text with it, and its "
+    {"file_format", 0, 3,
+     "is not an encoding (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-8 without a mark): the component writes no text with it, "
+     "and its "
      "preferences page sets it back to 0"},
     {"append_text", 0, 1,
      "is not a write mode (0 overwrite, 1 append): the component appends with it, and its preferences page "

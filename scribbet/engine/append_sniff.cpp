@@ -13,9 +13,13 @@ continuation classify(const unsigned char* head, std::size_t n, std::int32_t con
         return {configured, true, true};
     if (n >= 2 && head[0] == 0xFF && head[1] == 0xFE)
         return {encodings::utf16le, false, n == 2};
+    // Chosen as UTF-8 without a mark, a UTF-8 file is continued as chosen, mark or not: the bytes
+    // of the text are the same.
+    const std::int32_t utf8_continued = configured == encodings::utf8_no_mark ? configured : encodings::utf8;
     if (n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
-        return {encodings::utf8, false, n == 3};
-    return {encodings::ansi, false, false};
+        return {utf8_continued, false, n == 3};
+    // Without a mark a file reads as ANSI, unless UTF-8 without a mark is what was chosen.
+    return {configured == encodings::utf8_no_mark ? configured : encodings::ansi, false, false};
 }
 
 } // namespace

@@ -16,11 +16,12 @@ struct byte_order_mark {
     std::size_t count;
 };
 
-// Indexed by encoding. ANSI files carry no mark.
+// Indexed by encoding. ANSI files carry no mark, nor do those of UTF-8 without one.
 const byte_order_mark marks[] = {
     {"", 0},
     {"\xEF\xBB\xBF", 3},
     {"\xFF\xFE", 2},
+    {"", 0},
 };
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -31,7 +32,7 @@ const byte_order_mark marks[] = {
 
 bool known_encoding(std::int32_t e)
 {
-    return e >= encodings::ansi && e <= encodings::utf16le;
+    return e >= encodings::ansi && e <= encodings::utf8_no_mark;
 }
 
 // The readers the file exists for may have it open at any time, so every open is shared. The
@@ -107,7 +108,8 @@ bool encoded_text::encode(const char* text, std::uint32_t length, std::int32_t e
         size_ = n;
         return true;
     }
-    case encodings::utf8: {
+    case encodings::utf8:
+    case encodings::utf8_no_mark: {
         if (mark == 0 || length > joined_utf8_bytes) {
             bytes_ = text;
             size_ = length;
@@ -124,7 +126,7 @@ bool encoded_text::encode(const char* text, std::uint32_t length, std::int32_t e
         return true;
     }
     default: {
-        // One unit per byte at most, and the terminator the conversion writes.
+        // UTF-16LE. One unit per byte at most, and the terminator the conversion writes.
         std::uint8_t* out = store_room(mark + (static_cast<std::uint64_t>(length) + 1) * sizeof(char16_t));
         if (out == nullptr)
             return false;

@@ -14,6 +14,8 @@ namespace encodings {
 constexpr std::int32_t ansi = 0;
 constexpr std::int32_t utf8 = 1;
 constexpr std::int32_t utf16le = 2;
+// UTF-8 with no mark, for readers that show a mark as characters or expect plain bytes.
+constexpr std::int32_t utf8_no_mark = 3;
 } // namespace encodings
 
 bool known_encoding(std::int32_t e);

@@ -113,7 +113,9 @@ template <std::size_t n> constexpr list_entries list_of(int id, setting_int& set
 {
     return {id, setting, entries, static_cast<std::int32_t>(n)};
 }
-const char* const encoding_entries[] = {"ANSI", "Unicode (UTF-8)", "Unicode"};
+// Indexed by file_format; UTF-8 without a mark comes after the three of old, so that their values
+// keep their meaning.
+const char* const encoding_entries[] = {"ANSI", "Unicode (UTF-8)", "Unicode", "Unicode (UTF-8, no BOM)"};
 const char* const write_mode_entries[] = {"Overwrite", "Append"};
 const list_entries lists[] = {
     list_of(IDC_ENCODING_LIST, file_format, encoding_entries),

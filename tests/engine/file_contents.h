@@ -16,9 +16,10 @@ inline const bytes crlf = {0x0D, 0x0A};
 inline const bytes crlf_utf16 = {0x0D, 0x00, 0x0A, 0x00};
 
 // The same, indexed by file_format: the text, the mark a file starts with, the default separator.
-inline const bytes text_of[] = {text_ansi, text_utf8, text_utf16};
-inline const bytes mark_of[] = {{}, mark_utf8, mark_utf16};
-inline const bytes separator_of[] = {crlf, crlf, crlf_utf16};
+// 3 is UTF-8 without a mark.
+inline const bytes text_of[] = {text_ansi, text_utf8, text_utf16, text_utf8};
+inline const bytes mark_of[] = {{}, mark_utf8, mark_utf16, {}};
+inline const bytes separator_of[] = {crlf, crlf, crlf_utf16, crlf};
 
 inline bytes cat(std::initializer_list<bytes> parts)
 {

@@ -73,7 +73,19 @@ const append_case append_cases[] = {
      "|\xE2\x80\x94"},
     {"empty separator", bytes{0x41}, 0, cat({{0x41}, text_ansi}), false, ""},
     {"unknown format, missing file: nothing written", std::nullopt, 5, bytes{}, false},
-    {"unknown format, empty file: nothing written", bytes{}, 3, bytes{}, false},
+    {"unknown format, empty file: nothing written", bytes{}, 4, bytes{}, false},
+    // UTF-8 without a mark: never a mark of its own, any UTF-8 file continued without error 4.
+    {"missing file, UTF-8 without a mark: the text alone", std::nullopt, 3, text_utf8, false},
+    {"empty file, UTF-8 without a mark", bytes{}, 3, text_utf8, false},
+    {"no mark, UTF-8 without a mark: continued as UTF-8", bytes{0x41}, 3, cat({{0x41}, crlf, text_utf8}), false},
+    {"only a UTF-8 mark, UTF-8 without a mark: text follows it directly", mark_utf8, 3, cat({mark_utf8, text_utf8}),
+     false},
+    {"UTF-8 file with content, UTF-8 without a mark", cat({mark_utf8, {0x41}}), 3,
+     cat({mark_utf8, {0x41}, crlf, text_utf8}), false},
+    {"UTF-16 file, UTF-8 without a mark: its own encoding", cat({mark_utf16, {0x41, 0x00}}), 3,
+     cat({mark_utf16, {0x41, 0x00}, crlf_utf16, text_utf16}), true},
+    {"separator in UTF-8, UTF-8 without a mark", bytes{0x41}, 3, cat({{0x41, 0x7C, 0xE2, 0x80, 0x94}, text_utf8}),
+     false, "|\xE2\x80\x94"},
     {"unknown format, file with content: its own encoding", cat({mark_utf8, {0x41}}), -1,
      cat({mark_utf8, {0x41}, crlf, text_utf8}), true},
 };
@@ -125,7 +137,9 @@ TEST_F(output_file, overwrite_replaces_the_file_with_mark_and_text)
         {0, "", bytes{}},
         {1, "", mark_utf8},
         {2, "", mark_utf16},
-        {3, "N\xC3\xA9", bytes{}},
+        {3, "N\xC3\xA9", text_utf8},
+        {3, "", bytes{}},
+        {4, "N\xC3\xA9", bytes{}},
         {-2, "N\xC3\xA9", bytes{}},
         // A character outside the code page, with no near form in it either, becomes the system's
         // default character; the euro sign is 80.

@@ -113,7 +113,7 @@ protected:
 TEST_F(replace_in_one_step, every_mode_and_encoding_writes_the_bytes_of_the_in_place_write)
 {
     for (int unicode : {1, 0}) {
-        for (std::int32_t format : {0, 1, 2}) {
+        for (std::int32_t format : {0, 1, 2, 3}) {
             SCOPED_TRACE(std::string(unicode ? "UTF-16 names, " : "ANSI names, ") + "file_format " +
                          std::to_string(format));
             utf8api_set_unicode(unicode);

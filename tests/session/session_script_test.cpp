@@ -270,12 +270,11 @@ TEST(session_script, values_the_component_repairs_are_warned_about)
         bool warned;
     };
     const value_case cases[] = {
-        {"set file_format 0", false},   {"set file_format 2", false},
-        {"set file_format 7", true},    {"set file_format -1", true},
-        {"set append_text 1", false},   {"set append_text 2", true},
-        {"set write_timer 100", false}, {"set write_timer 999999999", false},
-        {"set write_timer 99", true},   {"set write_timer 1000000000", true},
-        {"set write_timer -5", true},   {"set plugin_on 5", false}, // on, as any value but 0
+        {"set file_format 0", false},         {"set file_format 2", false}, {"set file_format 3", false},
+        {"set file_format 4", true},          {"set file_format 7", true},  {"set file_format -1", true},
+        {"set append_text 1", false},         {"set append_text 2", true},  {"set write_timer 100", false},
+        {"set write_timer 999999999", false}, {"set write_timer 99", true}, {"set write_timer 1000000000", true},
+        {"set write_timer -5", true},         {"set plugin_on 5", false}, // on, as any value but 0
         {"set file_name \"7\"", false},
     };
     for (const value_case& c : cases) {
@@ -289,9 +288,10 @@ TEST(session_script, values_the_component_repairs_are_warned_about)
         EXPECT_EQ(r.warnings[0].rfind("t.session:2: warning: " + c.line.substr(4) + " ", 0), 0u) << r.warnings[0];
     }
     parse_result r = parse("set file_format 7\n");
-    EXPECT_EQ(r.warnings, std::vector<std::string>{"t.session:1: warning: file_format 7 is not an encoding (0 ANSI, "
-                                                   "1 UTF-8, 2 UTF-16LE): the component writes no text with it, and "
-                                                   "its preferences page sets it back to 0"});
+    EXPECT_EQ(r.warnings, std::vector<std::string>{
+                              "t.session:1: warning: file_format 7 is not an encoding (0 ANSI, "
+                              "1 UTF-8, 2 UTF-16LE, 3 UTF-8 without a mark): the component writes no text with it, and "
+                              "its preferences page sets it back to 0"});
 }
 
 } // namespace

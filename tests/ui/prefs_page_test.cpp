@@ -184,8 +184,12 @@ TEST(prefs_page, lists_show_and_store_their_positions)
         int shown;
         const char* entry;
     } const opening[] = {
-        {"file_format", IDC_ENCODING_LIST, 7, 0, "ANSI"},     {"file_format", IDC_ENCODING_LIST, -1, 0, "ANSI"},
-        {"file_format", IDC_ENCODING_LIST, 2, 2, "Unicode"},  {"append_text", IDC_WRITE_MODE_LIST, 5, 0, "Overwrite"},
+        {"file_format", IDC_ENCODING_LIST, 7, 0, "ANSI"},
+        {"file_format", IDC_ENCODING_LIST, -1, 0, "ANSI"},
+        {"file_format", IDC_ENCODING_LIST, 2, 2, "Unicode"},
+        {"file_format", IDC_ENCODING_LIST, 3, 3, "Unicode (UTF-8, no BOM)"},
+        {"file_format", IDC_ENCODING_LIST, 4, 0, "ANSI"},
+        {"append_text", IDC_WRITE_MODE_LIST, 5, 0, "Overwrite"},
         {"append_text", IDC_WRITE_MODE_LIST, 1, 1, "Append"},
     };
     for (const auto& c : opening) {
@@ -201,11 +205,14 @@ TEST(prefs_page, lists_show_and_store_their_positions)
     page p;
     ASSERT_TRUE(p.loaded());
     p.open();
-    EXPECT_EQ(SendMessageW(p.item(IDC_ENCODING_LIST), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(p.item(IDC_ENCODING_LIST), CB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(SendMessageW(p.item(IDC_WRITE_MODE_LIST), CB_GETCOUNT, 0, 0), 2);
     p.choose(IDC_ENCODING_LIST, 1);
     EXPECT_EQ(stored_int(p.app(), "file_format"), 1);
     EXPECT_EQ(p.text(IDC_ENCODING_LIST), "Unicode (UTF-8)");
+    p.choose(IDC_ENCODING_LIST, 3);
+    EXPECT_EQ(stored_int(p.app(), "file_format"), 3);
+    EXPECT_EQ(p.text(IDC_ENCODING_LIST), "Unicode (UTF-8, no BOM)");
     p.choose(IDC_WRITE_MODE_LIST, 1);
     EXPECT_EQ(stored_int(p.app(), "append_text"), 1);
 }
