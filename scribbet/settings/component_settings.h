@@ -6,7 +6,7 @@
 namespace scribbet::settings {
 
 // Overwrite mode replaces the file in one step (a new file put in its place) instead of
-// truncating and rewriting it, so readers never see it empty. 0 unless turned on.
+// truncating and rewriting it, so readers do not find it empty. 0 unless turned on.
 extern setting_int replace_in_one_step;
 extern setting_int write_txt;
 extern setting_int write_onstop;

@@ -280,7 +280,7 @@ const page_row page_rows[] = {
     {1030, check, "Stop (new track)", 77, 69, 69, 10},
     {1039, check, "Unpause", 77, 43, 44, 10},
     {1041, check, "Stop after current state change", 13, 121, 130, 10},
-    {1047, check_one_line, "Replace the file in one step (readers never see it empty)", 8, 286, 265, 10},
+    {1047, check_one_line, "Replace the file in one step (a held file waits up to 2 s)", 8, 286, 265, 10},
 };
 
 TEST_F(dialog_templates, preferences_page_is_a_hidden_child_with_every_control_of_its_table_in_order)

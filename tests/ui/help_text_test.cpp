@@ -19,9 +19,14 @@ const char* const help_lines[] = {
     "may find %_system_time% and %_system_date% useful. Also, the file encoding will be locked until you clear the "
     "text file or turn off append and rewrite the file.",
     "Replace the file in one step: in overwrite mode each write makes a new file beside the old one and puts it in its "
-    "place, so programs reading the file (stream overlays, widgets) never see it empty or half written. The file is a "
-    "new file after each write: its creation time and any permissions set on it by hand are those of a new file in "
-    "that folder.",
+    "place, so programs reading the file (stream overlays, widgets) do not see it empty or half written. While a "
+    "program holds the file open, the old text stays and the new one waits beside it, up to 2 seconds; after that it "
+    "is written in place, and the console says so once. A file with a second name (a hard link) is always written in "
+    "place. The file is a new file after each write: its creation time and any permissions set on it by hand are "
+    "those of a new file in that folder.",
+    "Encoding \"Unicode (UTF-8, no BOM)\": UTF-8 without the mark at the start, for readers that show the mark as "
+    "characters or want plain bytes; in append mode any UTF-8 file, and a file without a mark, is continued in "
+    "UTF-8.",
     "",
     "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
     "option, the file will only actually be written, if the data that willl be written is different from what was "
