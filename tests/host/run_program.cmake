@@ -1,7 +1,7 @@
 # Runs PROGRAM with ARGS through EMULATOR (both lists joined with "|"; EMULATOR may be empty) and
 # checks its exit status (EXIT) and that what it printed, standard output and error together,
 # matches the regular expression OUTPUT. MADE must exist afterwards and NOT_MADE must not (both are
-# removed first, so nothing from an earlier run counts).
+# removed first, so nothing from an earlier run counts, and MADE is removed again at the end).
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 foreach(file MADE NOT_MADE)
@@ -22,4 +22,8 @@ if(MADE AND NOT EXISTS "${MADE}")
 endif()
 if(NOT_MADE AND EXISTS "${NOT_MADE}")
   message(FATAL_ERROR "${NOT_MADE} should not have been made")
+endif()
+# The file the program made beside itself is not left for the next run or for anyone to find.
+if(MADE)
+  file(REMOVE "${MADE}")
 endif()

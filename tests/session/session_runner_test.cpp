@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "session/file_text.h"
+#include "test_support.h"
 
 namespace tessaphon_host {
 namespace {
@@ -25,15 +26,14 @@ const std::string component = "scribbet.dll";
 const std::string component = SCRIBBET_COMPONENT_PATH;
 #endif
 
-// One folder per test, emptied first, holding the session file and (by default) the output file.
+// One scratch folder per test, holding the session file and (by default) the output file.
 class session_runner : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::path("session_runner_files") / testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-        fs::create_directories(folder_);
+        scratch_ = std::make_unique<test_support::scratch_folder>(
+            std::string("session_runner-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = scratch_->path();
         app_ = std::make_unique<host_app>(quiet());
         std::string error;
         ASSERT_TRUE(app_->load(component, &error)) << error;
@@ -74,6 +74,7 @@ protected:
         return bytes;
     }
 
+    std::unique_ptr<test_support::scratch_folder> scratch_;
     fs::path folder_;
     std::string path_;
     std::unique_ptr<host_app> app_;
@@ -269,25 +270,34 @@ TEST_F(session_runner, show_file_prints_each_change_once_decoded)
         lines += line + "\n";
     }
 #ifdef _WIN32
-    // Under Wine the waits take real time, and a tick that a loaded machine delays shows more
-    // seconds played. Each change must still be shown once, in order, and the show must repeat
-    // the last; the texts then stand for the seconds they would show on time.
-    std::vector<int> shown;
+    // Under Wine the waits take real time: on a loaded machine a tick can come late and the pause
+    // a second or more after its time, so that the long wait shows more seconds played, or the
+    // wait after the pause shows one last change. Each change must still be shown once, each after
+    // the one before, and the show must repeat the last; the changes then stand for those on time.
+    const std::string played = "line 20: play 1 -> out.txt (UTF-16LE, 22 bytes)\nCafé Olé 0\n";
+    const std::string shown = "line 24: show -> out.txt (UTF-16LE, 22 bytes)\nCafé Olé ";
     const std::string text = "Café Olé ";
-    for (std::size_t at = lines.find(text); at != std::string::npos; at = lines.find(text, at + 1))
-        shown.push_back(std::atoi(lines.c_str() + at + text.size()));
-    ASSERT_EQ(shown.size(), 4u) << lines;
-    EXPECT_EQ(shown[0], 0);
-    EXPECT_GE(shown[1], 1);
-    EXPECT_GT(shown[2], shown[1]);
-    EXPECT_EQ(shown[3], shown[2]);
-    const int on_time[] = {0, 1, 2, 2};
-    std::size_t at = 0;
-    for (int seconds : on_time) {
-        at = lines.find(text, at) + text.size();
-        std::size_t end = lines.find('\n', at);
-        lines.replace(at, end - at, std::to_string(seconds));
+    std::size_t from = lines.find(played), to = lines.find(shown);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << lines;
+    from += played.size();
+    std::istringstream changes(lines.substr(from, to - from));
+    std::vector<int> seconds;
+    bool after_pause = false;
+    for (std::string header, change; std::getline(changes, header) && std::getline(changes, change);) {
+        ASSERT_FALSE(after_pause) << "more than one change after the pause\n" << lines;
+        after_pause = header == "line 23: wait 1000 -> out.txt (UTF-16LE, 22 bytes)";
+        ASSERT_TRUE(after_pause || header == "line 21: wait 2400 -> out.txt (UTF-16LE, 22 bytes)") << lines;
+        ASSERT_EQ(change.rfind(text, 0), 0u) << lines;
+        seconds.push_back(std::atoi(change.c_str() + text.size()));
+        ASSERT_GT(seconds.back(), seconds.size() == 1 ? 0 : seconds[seconds.size() - 2]) << lines;
     }
+    ASSERT_FALSE(seconds.empty()) << lines;
+    EXPECT_EQ(std::atoi(lines.c_str() + to + shown.size()), seconds.back()) << lines;
+    const std::size_t last = to + shown.size();
+    lines.replace(last, lines.find('\n', last) - last, "2");
+    lines.replace(from, to - from,
+                  "line 21: wait 2400 -> out.txt (UTF-16LE, 22 bytes)\nCafé Olé 1\n"
+                  "line 21: wait 2400 -> out.txt (UTF-16LE, 22 bytes)\nCafé Olé 2\n");
 #endif
     EXPECT_EQ(lines, "line 18: start -> out.txt (UTF-16LE, 20 bytes)\n"
                      "Stopped 4\n"
