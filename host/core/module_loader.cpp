@@ -19,8 +19,9 @@ tessaphon::instance loaded_module::instance() const
 
 namespace {
 
-// The system's own words for an error code, without the line break it ends them with.
-std::string system_reason(DWORD code)
+// The system's own words for an error code, without the line break it ends them with; a "%1" in
+// them stands for the file.
+std::string system_reason(DWORD code, const std::string& file)
 {
     wchar_t* text = nullptr;
     DWORD n =
@@ -32,6 +33,8 @@ std::string system_reason(DWORD code)
     while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
         words.pop_back();
     std::string reason = words.empty() ? std::string("no description") : narrow(words);
+    for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + file.size()))
+        reason.replace(at, 2, file);
     return reason + " (error " + std::to_string(code) + ")";
 }
 
@@ -58,7 +61,7 @@ bool load_module(const std::string& path, loaded_module& out, std::string& error
             code = GetLastError();
     }
     if (module == nullptr) {
-        error = "cannot load " + path + ": " + system_reason(code);
+        error = "cannot load " + path + ": " + system_reason(code, path);
         DWORD attributes = GetFileAttributesW(wide.c_str());
         if (code == ERROR_MOD_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
