@@ -328,6 +328,14 @@ void player_panel::layout()
     MoveWindow(GetDlgItem(main_, panel_list), 8, 96, width - 16, area.bottom - 104 > 40 ? area.bottom - 104 : 40, TRUE);
 }
 
+bool player_panel::owns(HWND control) const
+{
+    if (control == nullptr || GetParent(control) != main_)
+        return false;
+    int id = GetDlgCtrlID(control);
+    return id >= panel_previous && id <= panel_alert;
+}
+
 int player_panel::selected_row() const
 {
     return static_cast<int>(
@@ -522,7 +530,7 @@ bool player_panel::handle(HWND, UINT message, WPARAM wp, LPARAM lp, LRESULT& res
         }
         return false;
     case WM_HSCROLL:
-        if (lp != 0) {
+        if (owns(reinterpret_cast<HWND>(lp))) {
             on_slider(reinterpret_cast<HWND>(lp), LOWORD(wp));
             result = 0;
             return true;
@@ -541,6 +549,8 @@ bool player_panel::handle(HWND, UINT message, WPARAM wp, LPARAM lp, LRESULT& res
         return false;
     }
     case WM_CTLCOLORSTATIC: {
+        if (!owns(reinterpret_cast<HWND>(lp)))
+            return false;
         // Labels and sliders on the window's own background, not the dialog grey.
         HDC dc = reinterpret_cast<HDC>(wp);
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));

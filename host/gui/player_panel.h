@@ -73,6 +73,8 @@ private:
     void on_slider(HWND slider, int code);
     void play_selected_or_current();
     int selected_row() const;
+    // Whether `control` is one of the panel's children of the main window.
+    bool owns(HWND control) const;
 
     host_app& app_;
     HWND main_ = nullptr;
