@@ -145,7 +145,9 @@ void add_common_fields()
     char time_text[16] = {};
     char date_text[16] = {};
     platform::local_time_and_date(time_text, date_text);
-    text_buffer order;
+    // Emptied first: a host without the setting leaves the buffer as it finds it.
+    text_buffer& order = special_fields_block.host_text();
+    order.truncate(0);
     read_host_setting_text(tessaphon::flow_control_setting_name, order);
     std::int32_t stop_after_current = read_host_setting_int(tessaphon::stop_after_current_setting_name);
     tessaphon::playback_service* service = playback();
@@ -209,6 +211,7 @@ void special_fields::add_int_field(const char* name, std::int32_t number)
 void special_fields::clear_fields()
 {
     entries_.release();
+    host_text_.start_over(growth_mode::exact);
     count_ = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/mem_block.h"
+#include "text/text_buffer.h"
 
 namespace scribbet {
 
@@ -18,7 +19,13 @@ public:
     // The same with both lengths known: exactly these bytes, none of them zero.
     void add_field(const char* name, std::uint32_t name_bytes, const char* value, std::uint32_t value_bytes);
     void add_int_field(const char* name, std::int32_t number);
+    // No entries, and the storage given back.
     void clear_fields();
+    // No entries; the storage stays for the next build (the update cycle builds one per update and
+    // tick). clear_fields gives it back.
+    void empty_fields() { count_ = 0; }
+    // The room the host writes a setting text into while a build reads it, kept with the block.
+    text_buffer& host_text() { return host_text_; }
     // Never null and never released storage: an empty block gives a static empty list.
     const char* field_list() const;
     std::uint32_t count() const { return count_; }
@@ -30,6 +37,7 @@ private:
     // whole build, and the block only grows (in doubling steps) until it is cleared.
     mem_block entries_{growth_mode::pow2_grow_only};
     std::uint32_t count_ = 0;
+    text_buffer host_text_;
 };
 
 extern special_fields special_fields_block;

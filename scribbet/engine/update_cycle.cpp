@@ -55,7 +55,7 @@ void write_track_text(tessaphon::track_handle* track)
         write_now();
     else
         report_error(error_code::format_failed);
-    special_fields_block.clear_fields();
+    special_fields_block.empty_fields();
 }
 
 bool playing()
@@ -89,7 +89,7 @@ void refresh_output(std::int32_t only_if_changed)
         refresh_playing(only_if_changed);
     else if (make_stopped_text())
         commit_output(only_if_changed);
-    special_fields_block.clear_fields();
+    special_fields_block.empty_fields();
 }
 
 void commit_output(std::int32_t only_if_changed)
@@ -118,7 +118,7 @@ bool make_stopped_text()
         track->format_title(&output_text, settings::stopped_string.get(), special_fields_block.field_list());
         track->release();
     }
-    special_fields_block.clear_fields();
+    special_fields_block.empty_fields();
     return true;
 }
 
@@ -182,6 +182,7 @@ void startup_shutdown_object::on_shutdown() noexcept
     // A text still waiting for a reader to let go is the file's last word: it lands now.
     finish_held_writes();
     release_encoding_store();
+    special_fields_block.clear_fields();
 }
 
 // Playback events.

@@ -280,6 +280,21 @@ TEST_F(build_special_fields, missing_host_services_and_settings_give_zeros)
     EXPECT_EQ(value_of(fields, "volume_raw"), "0");
 }
 
+// The update cycle keeps the block's storage from build to build: a setting the host no longer
+// offers reads as empty, not as what the build before read.
+TEST_F(build_special_fields, kept_storage_carries_nothing_into_the_next_build)
+{
+    scribbet::build_special_fields(false, false);
+    ASSERT_NE(value_of(parse_field_list(special_fields_block.field_list()), "playback_order_state"), "");
+    special_fields_block.empty_fields();
+    host.offer = {false, false, false, false, false};
+    scribbet::build_special_fields(false, false);
+    field_entries fields = parse_field_list(special_fields_block.field_list());
+    special_fields_block.clear_fields();
+    EXPECT_EQ(fields.size(), 7u);
+    EXPECT_EQ(value_of(fields, "playback_order_state"), "");
+}
+
 // Each build reads the clock afresh: a text kept from an earlier build is a second or more stale.
 TEST_F(build_special_fields, system_time_and_date_follow_the_clock_from_second_to_second)
 {
