@@ -109,9 +109,9 @@ write_outcome append_to(output_names& path, const write_request& request)
 
 write_outcome write_text_file(const write_request& request)
 {
-    if (refused_path(request.path))
+    output_names& path = kept_output_names;
+    if (!path.hold(request.path, request.path_length))
         return open_failed();
-    output_names path(request.path, request.path_length);
     return request.append ? append_to(path, request) : overwrite(path, request);
 }
 

@@ -87,11 +87,24 @@ system_name::system_name(const char* path, std::uint32_t length, bool unicode) :
     }
 }
 
+bool output_names::hold(const char* path, std::uint32_t length)
+{
+    if (held_ && path_.length() == length && std::memcmp(path_.get_text(), path, length) == 0)
+        return !refused_;
+    path_.set(path, length);
+    wide_.reset();
+    ansi_.reset();
+    // A copy cut short by memory that ran out would be checked in place of the path itself.
+    held_ = path_.length() == length;
+    refused_ = !held_ || refused_path(path_.get_text());
+    return !refused_;
+}
+
 const system_name& output_names::form(bool unicode)
 {
     std::optional<system_name>& made = unicode ? wide_ : ansi_;
-    if (!made)
-        made.emplace(path_, length_, unicode);
+    if (!made || !made->usable())
+        made.emplace(path_.get_text(), path_.length(), unicode);
     return *made;
 }
 

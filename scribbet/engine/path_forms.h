@@ -5,6 +5,7 @@
 
 #include "text/conversions.h"
 #include "text/mem_block.h"
+#include "text/text_buffer.h"
 
 namespace scribbet {
 
@@ -29,24 +30,35 @@ private:
     mem_block ansi_{growth_mode::exact};
 };
 
-// The output path in the forms the system is given, each made at most once per write however
-// many calls name the file (append mode opens it twice, a refused replace opens it after trying).
+// The output path in the forms the system is given, each made at most once however many calls
+// name the file (append mode opens it twice, a refused replace opens it after trying), and kept
+// with the path's verdict from write to write while the path stays the same: checking and
+// converting it is much of a short update's own cost.
 class output_names {
 public:
-    // A path of `length` bytes, none of them zero; it must outlive the names.
-    output_names(const char* path, std::uint32_t length) : path_(path), length_(length) {}
+    output_names() = default;
     output_names(const output_names&) = delete;
     output_names& operator=(const output_names&) = delete;
 
-    const char* text() const { return path_; }
+    // Takes a path of `length` bytes, none of them zero, as the one the next calls name; false for
+    // a path the writer must not open (see refused_path). What was made for the same path before
+    // is kept.
+    bool hold(const char* path, std::uint32_t length);
+    const char* text() { return path_.get_text(); }
+    // A form that could not be made (memory ran out, or the code page lacks a character) is tried
+    // again on the next call.
     const system_name& form(bool unicode);
 
 private:
-    const char* path_;
-    std::uint32_t length_;
+    text_buffer path_;
+    bool held_ = false;
+    bool refused_ = false;
     std::optional<system_name> wide_;
     std::optional<system_name> ansi_;
 };
+
+// The output file's names, kept between writes.
+extern output_names kept_output_names;
 
 // True for a name the writer must not open: one that does not convert whole, or a device.
 bool refused_path(const char* path);

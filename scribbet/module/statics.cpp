@@ -30,6 +30,7 @@ text_buffer last_written_text;
 text_buffer output_path;
 held_writes held;
 mem_block encoding_store{growth_mode::exact};
+output_names kept_output_names;
 
 namespace settings {
 
