@@ -103,6 +103,20 @@ using timer_proc = void(SYSTEM_CALLBACK*)(void* window, std::uint32_t message, s
 std::uintptr_t set_thread_timer(std::uintptr_t requested_id, std::uint32_t interval_ms, timer_proc proc);
 bool kill_thread_timer(std::uintptr_t id);
 
+// References on the library this seam is linked into, for what may call into it after its host has
+// let go of it. GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) with an address of this
+// image: one more reference; false when the system refuses.
+bool reference_own_image();
+// FreeLibrary of this image. Only while another reference is known to keep it loaded: the caller
+// is running in it.
+void release_own_image();
+// Gives one reference back from a thread of its own once the calling thread has left the image:
+// that thread waits until `*depth` (the calling thread's count of the image's frames on its
+// stack) is 0 and the calling thread's next instruction lies outside the image (SuspendThread,
+// GetThreadContext, ResumeThread), then calls FreeLibraryAndExitThread, so no code returns into
+// an image that may be gone. False when no such thread could be started: the reference is kept.
+bool release_own_image_once_left(const volatile std::int32_t* depth);
+
 // The texts of _strtime and _strdate, "HH:MM:SS" and "MM/DD/YY", from one reading of the local
 // time (GetLocalTime, as those two read it), so that both name the same moment; each holds 9 bytes.
 void local_time_and_date(char* time_out, char* date_out);

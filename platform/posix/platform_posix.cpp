@@ -27,6 +27,9 @@
 
 namespace {
 
+std::atomic<std::int32_t> own_image_references{0};
+std::atomic<std::uint32_t> deferred_image_releases{0};
+
 // Windows-1252 0x80..0x9F; the undefined five map to themselves as Windows does (U+0081 ...).
 const char16_t cp1252_high[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -525,6 +528,25 @@ bool kill_thread_timer(std::uintptr_t id)
     return true;
 }
 
+// There is nothing to unmap under a caller here: the references are only counted, for the tests.
+bool reference_own_image()
+{
+    own_image_references.fetch_add(1);
+    return true;
+}
+
+void release_own_image()
+{
+    own_image_references.fetch_sub(1);
+}
+
+bool release_own_image_once_left(const volatile std::int32_t*)
+{
+    own_image_references.fetch_sub(1);
+    deferred_image_releases.fetch_add(1);
+    return true;
+}
+
 void local_time_and_date(char* time_out, char* date_out)
 {
     std::tm parts = local_now();
@@ -601,6 +623,16 @@ std::uint32_t posix_clock_advance(std::uint64_t ms)
     }
     clock_ms = target;
     return calls;
+}
+
+std::int32_t posix_own_image_references()
+{
+    return own_image_references.load();
+}
+
+std::uint32_t posix_deferred_image_releases()
+{
+    return deferred_image_releases.load();
 }
 
 std::uint32_t posix_timer_count()

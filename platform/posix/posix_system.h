@@ -15,6 +15,10 @@ POSIX_SYSTEM_EXPORT std::uint64_t posix_clock_now();
 POSIX_SYSTEM_EXPORT std::uint32_t posix_clock_advance(std::uint64_t ms);
 // Number of running timers.
 POSIX_SYSTEM_EXPORT std::uint32_t posix_timer_count();
+// References the component holds on its own image now, and how many it gave back from a thread
+// of its own (after leaving the image) rather than at once, since load.
+POSIX_SYSTEM_EXPORT std::int32_t posix_own_image_references();
+POSIX_SYSTEM_EXPORT std::uint32_t posix_deferred_image_releases();
 // Local time shown by the time/date texts = this base (seconds since the epoch, UTC taken as
 // local) plus the virtual clock. 0 (the default) uses the real time at load.
 POSIX_SYSTEM_EXPORT void posix_set_time_base(std::int64_t seconds_since_epoch);

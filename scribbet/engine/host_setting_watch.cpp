@@ -2,6 +2,7 @@
 
 #include "engine/update_cycle.h"
 #include "frame/host_lookup.h"
+#include "frame/keep_loaded.h"
 #include "settings/component_settings.h"
 #include "tessaphon/guids.h"
 #include "text/heap_object.h"
@@ -16,12 +17,14 @@ watch_hook::watch_hook(host_setting_watch* watch) : watch_(watch)
 
 void watch_hook::on_start() noexcept
 {
+    host_call running;
     if (watch_ != nullptr)
         watch_->attach();
 }
 
 void watch_hook::on_shutdown() noexcept
 {
+    host_call running;
     if (watch_ != nullptr)
         watch_->detach();
 }
@@ -50,6 +53,7 @@ host_setting_watch::~host_setting_watch()
 
 void host_setting_watch::on_change(void*) noexcept
 {
+    library_call running;
     if (reaction_ != nullptr)
         reaction_();
 }
@@ -59,14 +63,34 @@ void host_setting_watch::attach()
     if (setting_ == nullptr && name_.get()[0] != 0)
         setting_ = find_host_setting(type_, name_.get());
     // The reference from the lookup is kept for as long as the library is loaded.
-    if (setting_ != nullptr)
-        setting_->watch(this, register_flag_);
+    if (setting_ == nullptr)
+        return;
+    setting_->watch(this, register_flag_);
+    // The host calls the watch until it is told to stop, whether or not it still has the library.
+    if (!watched_) {
+        watched_ = true;
+        hold_library();
+    }
 }
 
 void host_setting_watch::detach()
 {
-    if (setting_ != nullptr)
-        setting_->unwatch(this);
+    if (setting_ == nullptr)
+        return;
+    setting_->unwatch(this);
+    if (watched_) {
+        watched_ = false;
+        release_library();
+    }
+}
+
+void host_setting_watch::forget_setting()
+{
+    setting_ = nullptr;
+    if (watched_) {
+        watched_ = false;
+        release_library();
+    }
 }
 
 void on_flow_control_change()

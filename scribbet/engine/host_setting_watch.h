@@ -39,8 +39,9 @@ public:
     void attach();
     void detach();
     watch_hook* hook() const { return hook_; }
-    // Lets go of the host setting held (a test that replaces its host calls this).
-    void forget_setting() { setting_ = nullptr; }
+    // Lets go of the host setting held, and of the library with it (a test that replaces its host
+    // calls this).
+    void forget_setting();
 
 private:
     void (*reaction_)();
@@ -48,6 +49,7 @@ private:
     heap_text name_;
     watch_hook* hook_ = nullptr;
     bool register_flag_ = true;
+    bool watched_ = false;
     tessaphon::guid type_;
 };
 

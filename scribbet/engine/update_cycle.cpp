@@ -7,6 +7,7 @@
 #include "engine/report_error.h"
 #include "engine/special_fields.h"
 #include "frame/host_lookup.h"
+#include "frame/keep_loaded.h"
 #include "settings/component_settings.h"
 
 namespace scribbet {
@@ -136,6 +137,9 @@ void start_timer()
     // A second timer would orphan the first: its identifier would be lost and nothing could stop it.
     stop_timer();
     timer_id = platform::set_thread_timer(requested_timer_id, timer_interval(), timer_callback);
+    // The system calls the timer whether or not the host still has the library.
+    if (timer_id != 0)
+        hold_library();
 }
 
 void stop_timer()
@@ -144,6 +148,7 @@ void stop_timer()
         return;
     platform::kill_thread_timer(timer_id);
     timer_id = 0;
+    release_library();
 }
 
 void restart_timer()
@@ -159,6 +164,7 @@ void restart_timer()
 
 void SYSTEM_CALLBACK timer_callback(void*, std::uint32_t, std::uintptr_t, std::uint32_t)
 {
+    library_call running;
     if (settings::plugin_on)
         refresh_output(settings::smart_timer.get());
 }
@@ -167,6 +173,7 @@ void SYSTEM_CALLBACK timer_callback(void*, std::uint32_t, std::uintptr_t, std::u
 
 void startup_shutdown_object::on_start() noexcept
 {
+    host_call running;
     if (settings::plugin_on && settings::on_init && make_stopped_text())
         write_now();
     restart_timer();
@@ -174,6 +181,7 @@ void startup_shutdown_object::on_start() noexcept
 
 void startup_shutdown_object::on_shutdown() noexcept
 {
+    host_call running;
     stop_timer();
     if (settings::plugin_on && settings::on_quit) {
         output_text.set(settings::quit_string.get(), no_limit);

@@ -1,22 +1,25 @@
-// What the module does as it is unloaded: nothing it made may outlive its code. A host that lets
-// go of the library without shutting the component down would leave the update timer firing into
-// the unmapped image, and the preferences page and the help window calling a dialog procedure that
-// is no longer there.
+// What the module does as it is unloaded. Everything that the system or the host can call into it
+// holds the library loaded while it lives (frame/keep_loaded.h), so a host's FreeLibrary unloads it
+// only once none of them is left, and nothing needs undoing here.
 #include <windows.h>
 
 #include "engine/update_cycle.h"
+#include "frame/keep_loaded.h"
 #include "ui/help_window.h"
 #include "ui/prefs_page.h"
 
-// Runs under the loader lock, so only calls that stay on this thread and load nothing: KillTimer
-// and DestroyWindow of this thread's own windows, and nothing into the host, which may be half
-// gone. At process exit (reserved not null) the system ends the timer and the windows itself.
+// Only when the library could not take its reference can something still be live here. This runs
+// under the loader lock, so nothing is sent anywhere, least of all into the host: the timer is
+// killed (on its own thread) and the windows are left to the system's default handling instead of
+// destroyed, which would send messages to the host's windows. At process exit (reserved not null)
+// the system ends them all itself.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr && scribbet::library_holds() > 0) {
+        scribbet::forget_library_holds();
         scribbet::stop_timer();
-        scribbet::destroy_open_page();
-        scribbet::destroy_help_window();
+        scribbet::cut_open_page_off();
+        scribbet::cut_help_window_off();
     }
     return TRUE;
 }

@@ -19,4 +19,15 @@ using dialog_param = std::intptr_t;
 tessaphon::window create_component_dialog(std::uint32_t template_id, tessaphon::window parent, dialog_proc proc,
                                           dialog_param param);
 
+#ifdef _WIN32
+// The system hands a dialog's messages to its procedure whether or not the host still has the
+// library, so every dialog holds the library from its initialisation to its last message
+// (WM_NCDESTROY). Each dialog is counted once.
+void hold_library_for(HWND dialog);
+void release_library_held_by(HWND dialog);
+// Leaves the dialog to the system's default handling, so that none of its messages reaches this
+// library again; nothing is sent. For the module as it unloads with a dialog still open.
+void cut_dialog_off(HWND dialog);
+#endif
+
 } // namespace scribbet

@@ -9,6 +9,7 @@
 
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
+#include "frame/keep_loaded.h"
 #include "tessaphon/utf8api.h"
 #include "ui/component_dialog.h"
 #include "ui/resource.h"
@@ -49,6 +50,7 @@ constexpr UINT_PTR help_box_subclass_id = 1;
 
 LRESULT CALLBACK help_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR)
 {
+    library_call running;
     switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -72,6 +74,7 @@ INT_PTR on_init_dialog(HWND window)
         EndDialog(window, 0);
         return 0;
     }
+    hold_library_for(window);
     track_dialog(window, true);
     help_window = window;
     uSetDlgItemText(window, IDC_HELP_TEXT, help_text);
@@ -91,16 +94,30 @@ INT_PTR on_size(HWND window)
 
 INT_PTR on_close(HWND window)
 {
-    DestroyWindow(window);
+    // Forgotten first, so that its last message leaves the trackers to this close.
     if (window == help_window)
         help_window = nullptr;
+    DestroyWindow(window);
     track_dialog(window, false);
+    return 0;
+}
+
+// The window may end without a close of its own, with its owner: it is then forgotten here and
+// by the host's trackers all the same.
+INT_PTR on_final_message(HWND window)
+{
+    if (window == help_window) {
+        help_window = nullptr;
+        track_dialog(window, false);
+    }
+    release_library_held_by(window);
     return 0;
 }
 
 // No command handling: Escape and Return do nothing; only closing the window ends it.
 INT_PTR CALLBACK help_dialog_proc(HWND window, UINT message, WPARAM, LPARAM)
 {
+    library_call running;
     switch (message) {
     case WM_INITDIALOG:
         return on_init_dialog(window);
@@ -108,6 +125,8 @@ INT_PTR CALLBACK help_dialog_proc(HWND window, UINT message, WPARAM, LPARAM)
         return on_size(window);
     case WM_CLOSE:
         return on_close(window);
+    case WM_NCDESTROY:
+        return on_final_message(window);
     default:
         return 0;
     }
@@ -132,10 +151,12 @@ void show_help_window()
     SendDlgItemMessageW(help_window, IDC_HELP_TEXT, EM_SCROLLCARET, 0, 0);
 }
 
-void destroy_help_window()
+void cut_help_window_off()
 {
-    if (help_window != nullptr)
-        DestroyWindow(help_window);
+    if (help_window == nullptr)
+        return;
+    RemoveWindowSubclass(GetDlgItem(help_window, IDC_HELP_TEXT), help_box_proc, help_box_subclass_id);
+    cut_dialog_off(help_window);
     help_window = nullptr;
 }
 

@@ -4,8 +4,9 @@
 
 namespace scribbet {
 
-// Destroys the page if one is open. For the module as it unloads: no window may outlive its code.
-void destroy_open_page();
+// Leaves the open page, if any, to the system's default handling, sending nothing. For the module
+// as it unloads while the page is open (only when the library could not hold itself loaded).
+void cut_open_page_off();
 
 class prefs_page_object final : public counted<tessaphon::prefs_page> {
 public:

@@ -12,6 +12,7 @@
 
 #include "engine/output_file.h"
 #include "engine/update_cycle.h"
+#include "frame/keep_loaded.h"
 #include "platform.h"
 #include "settings/component_settings.h"
 #include "tessaphon/utf8api.h"
@@ -288,6 +289,7 @@ void reset_page(HWND page)
 
 INT_PTR on_init_dialog(HWND page)
 {
+    hold_library_for(page);
     open_page = page;
     current_script = nullptr;
     uSendDlgItemMessage(page, IDC_SCRIPT_BOX, EM_LIMITTEXT, script_room, 0);
@@ -408,6 +410,7 @@ INT_PTR on_notify(HWND page, WPARAM wp, LPARAM lp)
 // Every message answers 0, the initialisation included.
 INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp)
 {
+    library_call running;
     switch (message) {
     case WM_INITDIALOG:
         return on_init_dialog(page);
@@ -419,6 +422,9 @@ INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp
         if (page == open_page)
             open_page = nullptr;
         return 0;
+    case WM_NCDESTROY:
+        release_library_held_by(page);
+        return 0;
     default:
         return 0;
     }
@@ -428,13 +434,14 @@ INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp
 
 tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexcept
 {
+    host_call running;
     return create_component_dialog(IDD_PREFS_PAGE, parent, prefs_dialog_proc, 0);
 }
 
-void destroy_open_page()
+void cut_open_page_off()
 {
     if (open_page != nullptr)
-        DestroyWindow(open_page);
+        cut_dialog_off(open_page);
     open_page = nullptr;
 }
 

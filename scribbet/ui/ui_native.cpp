@@ -17,10 +17,10 @@ tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexc
     return create_component_dialog(IDD_PREFS_PAGE, parent, nullptr, 0);
 }
 
-void destroy_open_page() {}
+void cut_open_page_off() {}
 
 void show_help_window() {}
 
-void destroy_help_window() {}
+void cut_help_window_off() {}
 
 } // namespace scribbet

@@ -11,6 +11,7 @@
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
 #include "engine_fixture.h"
+#include "frame/keep_loaded.h"
 #include "frame/registry.h"
 #include "settings/component_settings.h"
 #include "settings/settings_blob.h"
@@ -398,6 +399,48 @@ TEST_F(update_cycle, watches_register_on_start_and_refresh_on_change)
     // Looked up once, kept across shut-down and a later start.
     flow_hook->on_start();
     EXPECT_EQ(host.flow_control.refs, 1);
+}
+
+// What can call in by itself holds the library: the timer while it runs, each watch while the host
+// has it. A host's shut-down gives the reference back at once (the host holds the library while it
+// calls); a timer stopped from elsewhere (the page) leaves that to a thread of its own.
+TEST_F(update_cycle, the_library_is_held_while_the_timer_runs_or_a_watch_is_registered)
+{
+    ASSERT_EQ(scribbet::library_holds(), 0);
+#ifndef _WIN32
+    const std::int32_t references = posix_own_image_references();
+    const std::uint32_t deferred = posix_deferred_image_releases();
+#endif
+    st::timer_setting.set_value(1);
+    flow_hook->on_start();
+    stop_after_current_hook->on_start();
+    main_hook->on_start();
+    // A second start replaces the timer; the host registers the watches twice, held once each.
+    main_hook->on_start();
+    flow_hook->on_start();
+    EXPECT_EQ(scribbet::library_holds(), 3);
+#ifndef _WIN32
+    EXPECT_EQ(posix_own_image_references(), references + 1);
+#endif
+    main_hook->on_shutdown();
+    flow_hook->on_shutdown();
+    EXPECT_EQ(scribbet::library_holds(), 1);
+    stop_after_current_hook->on_shutdown();
+    stop_after_current_hook->on_shutdown();
+    EXPECT_EQ(scribbet::library_holds(), 0);
+#ifndef _WIN32
+    EXPECT_EQ(posix_own_image_references(), references);
+    EXPECT_EQ(posix_deferred_image_releases(), deferred);
+#endif
+
+    scribbet::start_timer();
+    EXPECT_EQ(scribbet::library_holds(), 1);
+    scribbet::stop_timer();
+    EXPECT_EQ(scribbet::library_holds(), 0);
+#ifndef _WIN32
+    EXPECT_EQ(posix_own_image_references(), references);
+    EXPECT_EQ(posix_deferred_image_releases(), deferred + 1);
+#endif
 }
 
 TEST_F(update_cycle, missing_host_setting_is_looked_for_again_at_the_next_start)

@@ -1,18 +1,32 @@
-// A host that unloads the component the careless way: it skips every shut-down call, lets go of
-// the library with FreeLibrary while the update timer runs or while the preferences page and the
-// help window are open, then keeps its message loop going. Nothing may run in the unloaded image
-// afterwards.
-//   careless_unload timer     the update timer running at 100 ms
-//   careless_unload windows   the page (a child of the main window) and the help window open
-// Exit 0: nothing ran in the old image and none of its windows is left; 1: a window is left; 2: the
-// set-up did not take; 3: code in the unloaded image was run.
+// A host that unloads the component the careless way: it skips every shut-down call and lets go of
+// the library with FreeLibrary, from its own thread or from another one, while something of the
+// component can still be called, then keeps its message loop going, calls what it still holds and
+// closes what it can. Nothing may run in an unloaded image, and FreeLibrary may send nothing to
+// the host's windows (it runs under the loader lock).
+//   careless_unload STATE THREAD
+//   STATE     timer       the update timer alone, started from the page, which is then closed
+//             page        the preferences page alone (a child of the main window); the host
+//                         presses a button on it after the unload, then closes it
+//             help        the help window alone, opened from the page, which is then closed
+//             watches     the host settings watched (the component started, nothing else open);
+//                         after the unload the host changes its playback order, which calls the
+//                         watch it holds
+//             everything  started with the timer at 100 ms, the page and the help window open
+//   THREAD    owner       FreeLibrary on the thread that owns the timer and the windows
+//             other       FreeLibrary on a second thread
+// Where only windows held the library, it must be gone once the host has closed them.
+// Exit 0: as it should be; 2: the set-up did not take; 3: the unloaded image was used, or a crash;
+// 4: FreeLibrary sent messages or did not return; 5: the library stayed loaded with nothing left
+// that could call it.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/host_app.h"
 #include "test_support.h"
@@ -23,16 +37,36 @@ namespace {
 std::uintptr_t image_start = 0;
 std::uintptr_t image_end = 0;
 
+bool in_image(std::uintptr_t address)
+{
+    return image_end != 0 && address >= image_start && address < image_end;
+}
+
+// Code run in the image, or its data read (a watch or a table the host still holds): an access
+// violation there once the image is gone.
 LONG CALLBACK watch_for_the_old_image(EXCEPTION_POINTERS* info)
 {
-    auto address = reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress);
-    if (image_end != 0 && address >= image_start && address < image_end) {
-        std::printf("careless_unload: code at %p in the unloaded image was run\n",
-                    info->ExceptionRecord->ExceptionAddress);
+    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    auto address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+    bool touched = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2 &&
+                   in_image(static_cast<std::uintptr_t>(record.ExceptionInformation[1]));
+    if (in_image(address) || touched) {
+        std::printf("careless_unload: the component's image was used after its unload (at %p)\n",
+                    record.ExceptionAddress);
         std::fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 3);
     }
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Any other crash ends the run at once rather than in a debugger that waits for ever.
+LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
+{
+    std::printf("careless_unload: exception %08lx at %p\n", info->ExceptionRecord->ExceptionCode,
+                info->ExceptionRecord->ExceptionAddress);
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 // Ends at once: the host object is never destroyed, or its destructor would shut the component
@@ -71,21 +105,85 @@ void pump_for(DWORD ms)
     }
 }
 
+// Every message sent to a window of this thread while the hook is in place.
+LONG messages_sent = 0;
+LRESULT CALLBACK count_sent_messages(int code, WPARAM wp, LPARAM lp)
+{
+    if (code >= 0)
+        ++messages_sent;
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+DWORD WINAPI free_on_this_thread(void* module)
+{
+    FreeLibrary(static_cast<HMODULE>(module));
+    return 0;
+}
+
+// The owner does not pump meanwhile: a message sent to its windows from the other thread would
+// keep FreeLibrary from returning.
+void free_library(HMODULE module, bool other_thread)
+{
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, count_sent_messages, nullptr, GetCurrentThreadId());
+    if (hook == nullptr)
+        finish(2, "no message hook");
+    if (other_thread) {
+        HANDLE thread = CreateThread(nullptr, 0, free_on_this_thread, module, 0, nullptr);
+        if (thread == nullptr)
+            finish(2, "no second thread");
+        if (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0)
+            finish(4, "FreeLibrary on the second thread did not return");
+        CloseHandle(thread);
+    } else {
+        FreeLibrary(module);
+    }
+    UnhookWindowsHookEx(hook);
+    if (messages_sent != 0) {
+        std::printf("careless_unload: %ld message(s) sent to the host's thread during FreeLibrary\n", messages_sent);
+        finish(4, "FreeLibrary sent messages");
+    }
+}
+
+void poke(HWND window)
+{
+    if (window != nullptr && IsWindow(window)) {
+        InvalidateRect(window, nullptr, TRUE);
+        SendMessageW(window, WM_NULL, 0, 0);
+    }
+}
+
+std::uintmax_t size_of(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    std::uintmax_t size = std::filesystem::file_size(file, ignored);
+    return size == static_cast<std::uintmax_t>(-1) ? 0 : size;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "timer" && mode != "windows")
-        finish(2, "usage: careless_unload timer|windows");
+    const std::string state = argc > 2 ? argv[1] : "";
+    const std::string thread = argc > 2 ? argv[2] : "";
+    const bool known_state =
+        state == "timer" || state == "page" || state == "help" || state == "watches" || state == "everything";
+    if (!known_state || (thread != "owner" && thread != "other"))
+        finish(2, "usage: careless_unload timer|page|help|watches|everything owner|other");
+    const bool started = state == "watches" || state == "everything";
+    const bool timer = state == "timer" || state == "everything";
+    const bool page_open = state != "watches";
+    const bool help_open = state == "help" || state == "everything";
+    const bool page_stays = state == "page" || state == "everything";
     AddVectoredExceptionHandler(1, watch_for_the_old_image);
+    SetUnhandledExceptionFilter(report_crash);
 
     tessaphon_host::host_options options;
     options.main_window = true;
     options.echo_console = false;
     auto* app = new tessaphon_host::host_app(options);
-    const std::filesystem::path out = test_support::program_folder() / ("careless-unload-" + mode + ".txt");
+    const std::filesystem::path out =
+        test_support::program_folder() / ("careless-unload-" + state + "-" + thread + ".txt");
     DeleteFileW(out.c_str());
     app->set_component_setting("file_name", test_support::utf8(out));
     app->set_component_setting("plugin_on", 1);
@@ -93,33 +191,45 @@ int main(int argc, char** argv)
     app->set_component_setting("stopped_string", std::string("idle"));
     app->set_component_setting("append_text", 1);
     app->set_component_setting("app_sep", std::string("|"));
-    app->set_component_setting("timer_setting", mode == "timer" ? 1 : 0);
+    app->set_component_setting("timer_setting", state == "everything" ? 1 : 0);
     app->set_component_setting("write_timer", 100);
+    app->set_component_setting("on_flow_change", 1);
     std::string error;
     if (!app->load(test_support::utf8(test_support::component_path()), &error))
         finish(2, error.c_str());
-    app->start();
+    if (started) {
+        app->start();
+    } else {
+        // The settings as a host hands them over before it starts the services.
+        const std::vector<std::uint8_t>& stored = app->stored_settings();
+        app->link()->load_settings(stored.data(), static_cast<std::int32_t>(stored.size()));
+    }
 
     HMODULE module = GetModuleHandleW(L"scribbet.dll");
     HWND page = nullptr;
-    if (mode == "windows") {
+    if (page_open) {
         page = static_cast<HWND>(app->prefs_page()->create_page(app->main_window_handle()));
         if (page == nullptr)
             finish(2, "no page");
         ShowWindow(page, SW_SHOW);
+    }
+    if (help_open) {
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_SHOW_HELP, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_SHOW_HELP)));
         EnumThreadWindows(GetCurrentThreadId(), find_help_window, reinterpret_cast<LPARAM>(module));
         if (help_window == nullptr)
             finish(2, "no help window");
     }
-    pump_for(350);
-    if (mode == "timer") {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        // The start-up text and at least one tick: the timer runs.
-        if (!GetFileAttributesExW(out.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeLow < 9)
-            finish(2, "the timer does not run");
+    if (state == "timer")
+        SendMessageW(GetDlgItem(page, IDC_TIMER_SETTING), BM_CLICK, 0, 0);
+    if (!page_stays && page != nullptr) {
+        DestroyWindow(page);
+        page = nullptr;
     }
+    pump_for(350);
+    // A few ticks: the timer runs.
+    if (timer && size_of(out) < 9)
+        finish(2, "the timer does not run");
 
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
@@ -127,21 +237,39 @@ int main(int argc, char** argv)
     image_end = image_start + nt->OptionalHeader.SizeOfImage;
 
     // No on_shutdown, no release of the host's references, no closing of windows.
-    FreeLibrary(module);
-    if (GetModuleHandleW(L"scribbet.dll") != nullptr)
-        finish(2, "the library is still loaded");
+    free_library(module, thread == "other");
 
-    // Whatever is left of the page and the help window is sent a message, as the host's windows
-    // around them would: a dialog hands every message to its procedure first.
-    for (HWND window : {page, help_window}) {
-        if (window != nullptr && IsWindow(window)) {
-            InvalidateRect(window, nullptr, TRUE);
-            SendMessageW(window, WM_NULL, 0, 0);
-        }
+    // The host goes on: its windows around the page and the help window send them messages, the
+    // user presses a button of the page, the timer's time comes, the playback order changes.
+    poke(page);
+    poke(help_window);
+    if (page != nullptr && IsWindow(page))
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_WRITE_NOW, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_WRITE_NOW)));
+    if (started) {
+        std::uintmax_t before = size_of(out);
+        if (!app->set_flow_control("Random"))
+            finish(2, "the playback order did not change");
+        if (size_of(out) <= before)
+            finish(2, "the change of the playback order was not written");
     }
-    pump_for(1500);
-    for (HWND window : {page, help_window})
-        if (window != nullptr && IsWindow(window))
-            finish(1, "a window of the unloaded component is still there");
-    finish(0, "nothing ran in the unloaded image");
+    pump_for(400);
+
+    // Then it closes what it can close.
+    const DWORD closed = GetTickCount();
+    if (page != nullptr && IsWindow(page))
+        DestroyWindow(page);
+    if (help_window != nullptr && IsWindow(help_window))
+        SendMessageW(help_window, WM_CLOSE, 0, 0);
+    if (state == "page" || state == "help") {
+        // The library goes from a thread of its own once this thread has left its code.
+        while (GetModuleHandleW(L"scribbet.dll") != nullptr && GetTickCount() - closed < 10000)
+            pump_for(1);
+        if (GetModuleHandleW(L"scribbet.dll") != nullptr)
+            finish(5, "the library is still loaded with nothing of it open");
+        std::printf("careless_unload: the library went within %lu ms of the close of its last window\n",
+                    GetTickCount() - closed);
+    }
+    pump_for(200);
+    finish(0, "nothing ran in an unloaded image and nothing was sent during FreeLibrary");
 }
