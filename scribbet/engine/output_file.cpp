@@ -6,6 +6,7 @@
 #include "engine/replace_in_one_step.h"
 #include "engine/report_error.h"
 #include "engine/retry_timer.h"
+#include "frame/keep_loaded.h"
 #include "platform.h"
 #include "settings/component_settings.h"
 
@@ -64,6 +65,7 @@ void keep_left_behind(text_buffer& name, bool unicode)
 
 void SYSTEM_CALLBACK retry_tick(void*, std::uint32_t, std::uintptr_t, std::uint32_t)
 {
+    library_call running;
     retry_held_writes(false);
 }
 

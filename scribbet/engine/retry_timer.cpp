@@ -1,5 +1,7 @@
 #include "engine/retry_timer.h"
 
+#include "frame/keep_loaded.h"
+
 namespace scribbet {
 
 namespace {
@@ -13,8 +15,12 @@ std::uintptr_t retry_timer_id = 0;
 
 void start_retry_timer(platform::timer_proc proc)
 {
-    if (retry_timer_id == 0)
-        retry_timer_id = platform::set_thread_timer(requested_retry_timer_id, retry_interval_ms, proc);
+    if (retry_timer_id != 0)
+        return;
+    retry_timer_id = platform::set_thread_timer(requested_retry_timer_id, retry_interval_ms, proc);
+    // The system calls the timer whether or not the host still has the library.
+    if (retry_timer_id != 0)
+        hold_library();
 }
 
 void stop_retry_timer()
@@ -23,6 +29,7 @@ void stop_retry_timer()
         return;
     platform::kill_thread_timer(retry_timer_id);
     retry_timer_id = 0;
+    release_library();
 }
 
 std::uintptr_t current_retry_timer_id()

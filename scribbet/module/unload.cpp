@@ -3,14 +3,15 @@
 // only once none of them is left, and nothing needs undoing here.
 #include <windows.h>
 
+#include "engine/retry_timer.h"
 #include "engine/update_cycle.h"
 #include "frame/keep_loaded.h"
 #include "ui/help_window.h"
 #include "ui/prefs_page.h"
 
 // Only when the library could not take its reference can something still be live here. This runs
-// under the loader lock, so nothing is sent anywhere, least of all into the host: the timer is
-// killed (on its own thread) and the windows are left to the system's default handling instead of
+// under the loader lock, so nothing is sent anywhere, least of all into the host: the timers are
+// killed (on their own thread) and the windows are left to the system's default handling instead of
 // destroyed, which would send messages to the host's windows. At process exit (reserved not null)
 // the system ends them all itself.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
@@ -18,6 +19,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr && scribbet::library_holds() > 0) {
         scribbet::forget_library_holds();
         scribbet::stop_timer();
+        scribbet::stop_retry_timer();
         scribbet::cut_open_page_off();
         scribbet::cut_help_window_off();
     }

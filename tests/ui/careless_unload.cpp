@@ -12,9 +12,17 @@
 //                         after the unload the host changes its playback order, which calls the
 //                         watch it holds
 //             everything  started with the timer at 100 ms, the page and the help window open
+//             retry       a write waiting to be retried: the one-step replace meets a file that a
+//                         reader holds, so the new text waits beside it on the retry timer (for
+//                         2 s, then it is written in place); nothing else open
+//             refused     as everything, but the system refuses the library its reference on
+//                         itself, so FreeLibrary unloads it at once: the timer and the windows
+//                         must be undone there, sending nothing (only on the owning thread, the one
+//                         that can kill the timer; the host must not call its watches after that)
 //   THREAD    owner       FreeLibrary on the thread that owns the timer and the windows
 //             other       FreeLibrary on a second thread
-// Where only windows held the library, it must be gone once the host has closed them.
+// Where only windows or the retry held the library, it must be gone once the host has closed them
+// or the retry is over; where the reference was refused, at once.
 // Exit 0: as it should be; 2: the set-up did not take; 3: the unloaded image was used, or a crash;
 // 4: FreeLibrary sent messages or did not return; 5: the library stayed loaded with nothing left
 // that could call it.
@@ -25,9 +33,11 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "core/host_app.h"
 #include "test_support.h"
 #include "ui/resource.h"
@@ -159,6 +169,44 @@ std::uintmax_t size_of(const std::filesystem::path& file)
     return size == static_cast<std::uintmax_t>(-1) ? 0 : size;
 }
 
+// The component's import of `function` is pointed at `replacement`.
+void redirect_import(HMODULE module, const char* function, void* replacement, void** original)
+{
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0)
+                continue;
+            DWORD old_protection;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old_protection);
+            *original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old_protection, &old_protection);
+        }
+    }
+}
+
+// Lookups that leave the count alone still answer; a new reference is refused.
+using get_module_handle_ex = BOOL(WINAPI*)(DWORD, LPCWSTR, HMODULE*);
+get_module_handle_ex real_get_module_handle_ex = nullptr;
+BOOL WINAPI refuse_references(DWORD flags, LPCWSTR name, HMODULE* module)
+{
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) != 0)
+        return real_get_module_handle_ex(flags, name, module);
+    if (module != nullptr)
+        *module = nullptr;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,15 +214,18 @@ int main(int argc, char** argv)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const std::string state = argc > 2 ? argv[1] : "";
     const std::string thread = argc > 2 ? argv[2] : "";
-    const bool known_state =
-        state == "timer" || state == "page" || state == "help" || state == "watches" || state == "everything";
-    if (!known_state || (thread != "owner" && thread != "other"))
-        finish(2, "usage: careless_unload timer|page|help|watches|everything owner|other");
-    const bool started = state == "watches" || state == "everything";
-    const bool timer = state == "timer" || state == "everything";
-    const bool page_open = state != "watches";
-    const bool help_open = state == "help" || state == "everything";
-    const bool page_stays = state == "page" || state == "everything";
+    const bool known_state = state == "timer" || state == "page" || state == "help" || state == "watches" ||
+                             state == "everything" || state == "retry";
+    const bool refused = state == "refused";
+    if (!(known_state || (refused && thread == "owner")) || (thread != "owner" && thread != "other"))
+        finish(2, "usage: careless_unload timer|page|help|watches|everything|retry owner|other, or refused owner");
+    const bool everything = state == "everything" || refused;
+    const bool started = state == "watches" || everything;
+    const bool timer = state == "timer" || everything;
+    const bool retry = state == "retry";
+    const bool page_open = state != "watches" && !retry;
+    const bool help_open = state == "help" || everything;
+    const bool page_stays = state == "page" || everything;
     AddVectoredExceptionHandler(1, watch_for_the_old_image);
     SetUnhandledExceptionFilter(report_crash);
 
@@ -189,14 +240,22 @@ int main(int argc, char** argv)
     app->set_component_setting("plugin_on", 1);
     app->set_component_setting("use_titleformat", 0);
     app->set_component_setting("stopped_string", std::string("idle"));
-    app->set_component_setting("append_text", 1);
+    app->set_component_setting("append_text", retry ? 0 : 1);
+    app->set_component_setting("replace_in_one_step", retry ? 1 : 0);
     app->set_component_setting("app_sep", std::string("|"));
-    app->set_component_setting("timer_setting", state == "everything" ? 1 : 0);
+    app->set_component_setting("timer_setting", everything ? 1 : 0);
     app->set_component_setting("write_timer", 100);
     app->set_component_setting("on_flow_change", 1);
     std::string error;
     if (!app->load(test_support::utf8(test_support::component_path()), &error))
         finish(2, error.c_str());
+    if (refused) {
+        redirect_import(GetModuleHandleW(L"scribbet.dll"), "GetModuleHandleExW",
+                        reinterpret_cast<void*>(refuse_references),
+                        reinterpret_cast<void**>(&real_get_module_handle_ex));
+        if (real_get_module_handle_ex == nullptr)
+            finish(2, "the component does not import GetModuleHandleExW");
+    }
     if (started) {
         app->start();
     } else {
@@ -226,6 +285,14 @@ int main(int argc, char** argv)
         DestroyWindow(page);
         page = nullptr;
     }
+    std::unique_ptr<test_support::file_held_elsewhere> reader;
+    if (retry) {
+        reader = std::make_unique<test_support::file_held_elsewhere>(out, L"no-delete-share");
+        if (!reader->held())
+            finish(2, "the reader could not hold the file");
+        if (!app->run_menu_command("Scribbet/Write text file now") || size_of(out) != 0)
+            finish(2, "the write did not wait");
+    }
     pump_for(350);
     // A few ticks: the timer runs.
     if (timer && size_of(out) < 9)
@@ -238,6 +305,8 @@ int main(int argc, char** argv)
 
     // No on_shutdown, no release of the host's references, no closing of windows.
     free_library(module, thread == "other");
+    if (refused && GetModuleHandleW(L"scribbet.dll") != nullptr)
+        finish(2, "the library stayed loaded without its reference");
 
     // The host goes on: its windows around the page and the help window send them messages, the
     // user presses a button of the page, the timer's time comes, the playback order changes.
@@ -246,7 +315,7 @@ int main(int argc, char** argv)
     if (page != nullptr && IsWindow(page))
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_WRITE_NOW, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_WRITE_NOW)));
-    if (started) {
+    if (started && !refused) {
         std::uintmax_t before = size_of(out);
         if (!app->set_flow_control("Random"))
             finish(2, "the playback order did not change");
@@ -261,15 +330,17 @@ int main(int argc, char** argv)
         DestroyWindow(page);
     if (help_window != nullptr && IsWindow(help_window))
         SendMessageW(help_window, WM_CLOSE, 0, 0);
-    if (state == "page" || state == "help") {
+    if (state == "page" || state == "help" || retry) {
         // The library goes from a thread of its own once this thread has left its code.
         while (GetModuleHandleW(L"scribbet.dll") != nullptr && GetTickCount() - closed < 10000)
             pump_for(1);
         if (GetModuleHandleW(L"scribbet.dll") != nullptr)
             finish(5, "the library is still loaded with nothing of it open");
-        std::printf("careless_unload: the library went within %lu ms of the close of its last window\n",
+        std::printf("careless_unload: the library went %lu ms after the host closed what it could\n",
                     GetTickCount() - closed);
     }
+    if (retry && test_support::file_text(out) != "idle")
+        finish(2, "the waiting text was not written in place");
     pump_for(200);
     finish(0, "nothing ran in an unloaded image and nothing was sent during FreeLibrary");
 }
