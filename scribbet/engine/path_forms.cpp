@@ -35,42 +35,111 @@ bool ansi_form_of(const char* path, std::uint32_t length, mem_block& ansi_path)
     return wanted.allocated() && back.allocated() && same_units(wanted.get(), back.get());
 }
 
-// The system's reserved device names. A file of one of these names is the device, in any folder,
-// in any case and with any extension; the output file is never a device (a serial port holds the
-// writer for as long as the system polls it).
-const char* const device_names[] = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-};
+// The names the system reserves for devices. A file of one of these names is the device, in any
+// folder, in any case, with any extension and whatever blanks or dots end it; the output file is
+// never a device (a serial port holds the writer for as long as the system polls it, a console
+// takes the text as typed input).
+const char* const device_names[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+// COM and LPT take one digit, 0 to 9, or one of the superscript digits of ISO 8859-1 (U+00B9,
+// U+00B2, U+00B3), which the system counts as digits too.
+const char* const numbered_devices[] = {"COM", "LPT"};
+const char* const superscript_digits[] = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+char upper_ascii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 
 bool same_letters_nocase(const char* a, const char* b, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - ('a' - 'A')) : a[i];
-        if (x != b[i])
+    for (std::size_t i = 0; i < n; ++i)
+        if (upper_ascii(a[i]) != b[i])
             return false;
-    }
     return true;
 }
 
-bool names_a_device(const char* path)
+bool is_device_stem(const char* stem, std::size_t length)
+{
+    for (const char* device : device_names)
+        if (std::strlen(device) == length && same_letters_nocase(stem, device, length))
+            return true;
+    for (const char* device : numbered_devices) {
+        if (length < 4 || !same_letters_nocase(stem, device, 3))
+            continue;
+        if (length == 4 && stem[3] >= '0' && stem[3] <= '9')
+            return true;
+        for (const char* digit : superscript_digits)
+            if (length == 5 && std::memcmp(stem + 3, digit, 2) == 0)
+                return true;
+    }
+    return false;
+}
+
+// The last part of a path as the system reads it for a device: up to its extension (or a stream),
+// without the blanks before it. Blanks and dots at the end go with the extension.
+bool last_part_is_a_device(const char* path)
 {
     const char* name = path;
     for (const char* p = path; *p != 0; ++p)
-        if (*p == '\\' || *p == '/')
+        if (is_separator(*p))
             name = p + 1;
     if (name == path && name[0] != 0 && name[1] == ':')
         name += 2;
-    // The system looks at the name up to its extension (or a stream), without trailing blanks.
     std::size_t stem = 0;
     while (name[stem] != 0 && name[stem] != '.' && name[stem] != ':')
         ++stem;
     while (stem > 0 && name[stem - 1] == ' ')
         --stem;
-    for (const char* device : device_names)
-        if (std::strlen(device) == stem && same_letters_nocase(name, device, stem))
-            return true;
+    return is_device_stem(name, stem);
+}
+
+// After "\\?\", "\\.\" or "\??\" the system looks the first part of the path up among the
+// objects it knows: a drive, "UNC" or a volume leads on to a file system, where every name is a
+// file's (the reserved names too); anything else (GLOBALROOT, pipe, COM1, PhysicalDrive0, ...) is
+// a device, as is the volume itself with nothing after it.
+bool leads_to_a_file_system(const char* rest, bool backslash_only)
+{
+    auto separator = [backslash_only](char c) { return backslash_only ? c == '\\' : is_separator(c); };
+    std::size_t first = 0;
+    while (rest[first] != 0 && !separator(rest[first]))
+        ++first;
+    if (rest[first] == 0 || rest[first + 1] == 0)
+        return false;
+    if (first == 2 && rest[1] == ':' && upper_ascii(rest[0]) >= 'A' && upper_ascii(rest[0]) <= 'Z')
+        return true;
+    if (first == 3 && same_letters_nocase(rest, "UNC", 3))
+        return true;
+    if (first > 8 && same_letters_nocase(rest, "VOLUME{", 7) && rest[first - 1] == '}')
+        return true;
+    const std::size_t volume = sizeof "HARDDISKVOLUME" - 1;
+    if (first > volume && same_letters_nocase(rest, "HARDDISKVOLUME", volume)) {
+        for (std::size_t i = volume; i < first; ++i)
+            if (rest[i] < '0' || rest[i] > '9')
+                return false;
+        return true;
+    }
     return false;
+}
+
+// Whether the path names a device rather than a file the system would make.
+bool names_a_device(const char* path)
+{
+    // "\\?\" as it stands and "\??\" go to the object manager unparsed, so only backslashes
+    // separate; "\\.\" and the forms with forward slashes are parsed first, where both do.
+    if (std::strncmp(path, "\\\\?\\", 4) == 0 || std::strncmp(path,
+                                                              "\\?"
+                                                              "?\\",
+                                                              4) == 0)
+        return !leads_to_a_file_system(path + 4, true);
+    if (is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+        (path[3] == 0 || is_separator(path[3])))
+        return path[3] == 0 || !leads_to_a_file_system(path + 4, false);
+    return last_part_is_a_device(path);
 }
 
 } // namespace

@@ -301,6 +301,26 @@ TEST_F(refused_name, names_that_only_look_like_devices_are_written)
     }
 }
 
+#ifdef _WIN32
+// Behind the literal prefix the system parses nothing: a reserved name there is a plain file,
+// written as any other, through either form of the name.
+TEST_F(refused_name, a_reserved_name_behind_the_literal_prefix_is_an_ordinary_file)
+{
+    const std::string path = "\\\\?\\" + in_folder("NUL");
+    for (std::int32_t unicode : {1, 0}) {
+        SCOPED_TRACE(unicode ? "UTF-16 name" : "ANSI name");
+        utf8api_set_unicode(unicode);
+        host.console.lines.clear();
+        st::file_name.set_value(path.c_str());
+        scribbet::write_output_file(0);
+        EXPECT_TRUE(host.console.lines.empty());
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{"NUL"});
+        EXPECT_EQ(hex(file_bytes(fs::path(L"\\\\?\\" + folder().wstring() + L"\\NUL"))), hex(text_ansi));
+        fs::remove(fs::path(L"\\\\?\\" + folder().wstring() + L"\\NUL"));
+    }
+}
+#endif
+
 TEST_F(output_file, clearing_leaves_only_the_mark_and_an_empty_record)
 {
     st::file_format.set_value(2);
