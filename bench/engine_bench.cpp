@@ -25,10 +25,10 @@
 
 #include "alloc_count.h"
 #include "core/host_app.h"
+#include "core/string_text.h"
 #include "paired.h"
 #include "platform.h"
 #include "posix/posix_system.h"
-#include "string_text.h"
 #include "tessaphon/guids.h"
 #include "titleformat/titleformat.h"
 
@@ -51,7 +51,7 @@ bool wanted(const std::string& name)
     return case_filter.empty() || name.find(case_filter) != std::string::npos;
 }
 
-using bench::string_text;
+using tessaphon_host::string_text;
 
 // The settings block arrives in pieces; this keeps them without touching the heap.
 class counting_writer final : public tessaphon::settings_writer {
@@ -272,8 +272,8 @@ void update_case(int e, const std::string& script, const std::string& label, std
     std::string image = written_image();
     string_text formatted;
     h.track->format_title(&formatted, script.c_str(), fields.c_str());
-    std::u16string units = to_utf16(formatted.text());
-    std::vector<char> ansi_out(formatted.text().size() + 1);
+    std::u16string units = to_utf16(formatted.text);
+    std::vector<char> ansi_out(formatted.text.size() + 1);
     const char* path = h.file.c_str();
 
     std::vector<timed_step> steps = {

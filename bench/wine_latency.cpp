@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "core/string_text.h"
 #include "paired.h"
-#include "string_text.h"
 #include "tessaphon/guids.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +117,7 @@ std::vector<std::uint8_t> int_bytes(std::int32_t v)
             static_cast<std::uint8_t>(u >> 24)};
 }
 
-using bench::string_text;
+using tessaphon_host::string_text;
 
 struct wine_host {
     tessaphon_host::host_app* app = nullptr;

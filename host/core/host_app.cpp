@@ -296,7 +296,7 @@ std::vector<std::string> host_app::menu_paths()
         return out;
     std::int32_t n = m->command_count();
     for (std::int32_t i = 0; i < n && i < 1024; ++i) {
-        host_text_object path;
+        string_text path;
         if (m->copy_command_path(i, nullptr, &path, nullptr))
             out.push_back(path.text);
     }
@@ -316,7 +316,7 @@ bool host_app::run_menu_command(std::string_view path)
     };
     std::int32_t n = m->command_count();
     for (std::int32_t i = 0; i < n && i < 1024; ++i) {
-        host_text_object text;
+        string_text text;
         if (m->copy_command_path(i, nullptr, &text, nullptr) && same(text.text, path)) {
             impl_->trace.push_back("run_command " + text.text);
             m->run_command(i, nullptr, nullptr);
@@ -332,7 +332,7 @@ template <class Getter> std::string info_text(host_app& app, Getter get)
     tessaphon::component_info* info = app.component_info();
     if (info == nullptr)
         return {};
-    host_text_object out;
+    string_text out;
     get(info, &out);
     return out.text;
 }
@@ -340,19 +340,19 @@ template <class Getter> std::string info_text(host_app& app, Getter get)
 
 std::string host_app::component_name()
 {
-    return info_text(*this, [](tessaphon::component_info* i, host_text_object* o) { i->get_name(o); });
+    return info_text(*this, [](tessaphon::component_info* i, string_text* o) { i->get_name(o); });
 }
 std::string host_app::component_version()
 {
-    return info_text(*this, [](tessaphon::component_info* i, host_text_object* o) { i->get_version(o); });
+    return info_text(*this, [](tessaphon::component_info* i, string_text* o) { i->get_version(o); });
 }
 std::string host_app::component_about()
 {
-    return info_text(*this, [](tessaphon::component_info* i, host_text_object* o) { i->get_about(o); });
+    return info_text(*this, [](tessaphon::component_info* i, string_text* o) { i->get_about(o); });
 }
 std::string host_app::component_module_name()
 {
-    return info_text(*this, [](tessaphon::component_info* i, host_text_object* o) { i->get_module_name(o); });
+    return info_text(*this, [](tessaphon::component_info* i, string_text* o) { i->get_module_name(o); });
 }
 
 void host_app::add_host_setting(host_setting_model model)

@@ -11,6 +11,7 @@
 
 #include "core/host_app.h"
 #include "core/module_loader.h"
+#include "core/string_text.h"
 #include "tessaphon/guids.h"
 #include "titleformat/titleformat.h"
 
@@ -252,18 +253,6 @@ struct host_state {
 
 struct host_app::impl : host_state {
     using host_state::host_state;
-};
-
-// The host's own text object, handed to the component's operations to be filled.
-class host_text_object final : public tessaphon::text_buffer {
-public:
-    const char* get_text() noexcept override { return text.c_str(); }
-    void append(const char* source, std::uint32_t limit) noexcept override;
-    void set(const char* source, std::uint32_t limit) noexcept override;
-    void truncate(std::uint32_t length) noexcept override;
-    std::uint32_t length() noexcept override { return static_cast<std::uint32_t>(text.size()); }
-
-    std::string text;
 };
 
 // The component's file name without folder and extension ("scribbet"), which names its settings

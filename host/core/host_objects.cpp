@@ -88,38 +88,6 @@ template <class Interface> void host_object<Interface>::unexpected_slot(int slot
     state_.problem(ledger_.label + ": unnamed slot " + std::to_string(slot) + " called");
 }
 
-// --- host text --------------------------------------------------------------------------------
-
-namespace {
-std::size_t bounded_length(const char* text, std::uint32_t limit)
-{
-    if (text == nullptr)
-        return 0;
-    std::size_t n = 0;
-    while ((limit == tessaphon::no_limit || n < limit) && text[n] != 0)
-        ++n;
-    return n;
-}
-} // namespace
-
-void host_text_object::append(const char* source, std::uint32_t limit) noexcept
-{
-    text.append(source != nullptr ? source : "", bounded_length(source, limit));
-}
-
-void host_text_object::set(const char* source, std::uint32_t limit) noexcept
-{
-    // The source may point into this very text.
-    std::string copy(source != nullptr ? source : "", bounded_length(source, limit));
-    text.swap(copy);
-}
-
-void host_text_object::truncate(std::uint32_t length) noexcept
-{
-    if (length < text.size())
-        text.resize(length);
-}
-
 // --- track handles ----------------------------------------------------------------------------
 
 void track_info_object::unexpected(int slot)

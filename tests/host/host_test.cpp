@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "core/string_text.h"
 #include "tessaphon/guids.h"
 #include "tessaphon/host_services.h"
 #include "test_support.h"
@@ -570,9 +571,9 @@ private:
 
 std::string format(tessaphon::track_handle* h, const char* script, const char* extra = "\0")
 {
-    test_support::text out("old");
+    tessaphon_host::string_text out("old");
     EXPECT_NE(h->format_title(&out, script, extra), 0) << script;
-    return out.value;
+    return out.text;
 }
 
 using track_fields = host_fixture;

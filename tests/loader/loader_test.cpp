@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/string_text.h"
 #include "default_settings.h"
 #include "tessaphon/entry_point.h"
 #include "tessaphon/guids.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using test_support::text;
+using text = tessaphon_host::string_text;
 using bytes = std::vector<std::uint8_t>;
 
 // Calls slot `slot` (from 1) of the object's table, as a host built with another compiler would:
@@ -194,7 +195,7 @@ protected:
         void* info = create(tessaphon::component_info_class);
         text out("untouched");
         call_slot<void>(info, slot, static_cast<tessaphon::text_buffer*>(&out));
-        return out.value;
+        return out.text;
     }
 
     // Settings under which every write appends its text and a "|" to a scratch file, with every
@@ -466,12 +467,12 @@ TEST_F(loader, menu_command_slots_answer_in_order)
         text untouched("keep");
         EXPECT_FALSE(call_slot<bool>(menu, 8, index, static_cast<void*>(nullptr),
                                      static_cast<tessaphon::text_buffer*>(&untouched), static_cast<void*>(nullptr)));
-        EXPECT_EQ(untouched.value, "keep");
+        EXPECT_EQ(untouched.text, "keep");
     }
     text copied;
     EXPECT_TRUE(call_slot<bool>(menu, 8, std::int32_t{0}, static_cast<void*>(nullptr),
                                 static_cast<tessaphon::text_buffer*>(&copied), static_cast<void*>(nullptr)));
-    EXPECT_EQ(copied.value, path);
+    EXPECT_EQ(copied.text, path);
     for (std::int32_t index : {0, 1, -1}) {
         EXPECT_FALSE(call_slot<bool>(menu, 10, index, static_cast<void*>(nullptr), static_cast<void*>(nullptr)));
         EXPECT_FALSE(call_slot<bool>(menu, 12, index));

@@ -1,14 +1,11 @@
 #pragma once
-// What the test areas share: where the built libraries are, scratch folders, whole-file reads, and
-// a host-side text object.
+// What the test areas share: where the built libraries are, scratch folders and whole-file reads.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "tessaphon/text_buffer_table.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -116,32 +113,5 @@ inline std::vector<std::uint8_t> read_bytes(const std::string& utf8_path)
     std::string s = read_file(utf8_path);
     return std::vector<std::uint8_t>(s.begin(), s.end());
 }
-
-// A host text object as any host would write it.
-class text : public tessaphon::text_buffer {
-public:
-    explicit text(std::string initial = {}) : value(std::move(initial)) {}
-    const char* get_text() override { return value.c_str(); }
-    void append(const char* source, std::uint32_t limit) override { value += cut(source, limit); }
-    void set(const char* source, std::uint32_t limit) override { value = cut(source, limit); }
-    void truncate(std::uint32_t length) override
-    {
-        if (length < value.size())
-            value.resize(length);
-    }
-    std::uint32_t length() override { return static_cast<std::uint32_t>(value.size()); }
-
-    std::string value;
-
-private:
-    static std::string cut(const char* source, std::uint32_t limit)
-    {
-        std::string out;
-        for (std::uint32_t i = 0; source != nullptr && source[i] != 0 && (limit == tessaphon::no_limit || i < limit);
-             ++i)
-            out += source[i];
-        return out;
-    }
-};
 
 } // namespace test_support
