@@ -1,8 +1,8 @@
 // tessaphon: the test host as a program.
 //   tessaphon [--component PATH] [--profile DIR | --no-profile] [--debug-refs] [--session FILE]
 //             [--show-file] [--output-dir DIR] [--help] [--version]
-// Loads the component (by default the first library in the `components` folder beside the
-// program, else scribbet.dll / scribbet.so beside it), starts it, runs the session or (without
+// Loads the component (by default every library in the `components` folder beside the program,
+// else scribbet.dll / scribbet.so beside it), starts it, runs the session or (without
 // one, on Windows) the message loop until the main window closes, shuts down and unloads.
 // Natively there are no windows, so without a session there is nothing to do.
 #include <CLI/CLI.hpp>
@@ -61,7 +61,7 @@ void describe(CLI::App& cli, arguments& a)
     cli.allow_windows_style_options(false);
     cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_option("--component", a.component,
-                   "the component to load (default: the first library in the components folder beside the "
+                   "the component to load (default: every library in the components folder beside the "
                    "program, else scribbet beside the program)")
         ->type_name("PATH");
     std::string where;
@@ -170,25 +170,21 @@ void complain(bool windowed, const std::string& text)
 #endif
 }
 
-// The component named, else the first in the components folder, else scribbet beside the program.
-// Empty, with the reason in `error`, when there is none.
-std::string pick_component(const arguments& a, std::vector<note>& notes, std::string& error)
+// The component named, else every library in the components folder, else scribbet beside the
+// program. Empty, with the reason in `error`, when there is none.
+std::vector<std::string> pick_components(const arguments& a, std::string& error)
 {
     if (!a.component.empty())
-        return a.component;
+        return {a.component};
     const std::string folder = program_folder();
     const std::string components = folder + "/components";
     std::vector<std::string> found = components_in(components);
-    if (!found.empty()) {
-        for (std::size_t i = 1; i < found.size(); ++i)
-            notes.push_back({2, found[i] + " not loaded: this host loads one component at a time (choose it with "
-                                           "--component PATH)"});
-        return found.front();
-    }
+    if (!found.empty())
+        return found;
     std::string beside = folder + "/scribbet" + component_suffix();
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::u8path(beside), ec))
-        return beside;
+        return {beside};
     error = "no component to load: " + components + " holds no *" + component_suffix() + " file and there is no " +
             beside + "; copy the component into the components folder or name it with --component PATH";
     return {};
@@ -261,8 +257,8 @@ int run(const std::vector<std::string>& args)
     if (!pick_profile(a, profile, notes))
         return 2;
     std::string error;
-    std::string component = pick_component(a, notes, error);
-    if (component.empty()) {
+    std::vector<std::string> components = pick_components(a, error);
+    if (components.empty()) {
         for (const note& n : notes)
             std::printf("tessaphon: %s\n", n.text.c_str());
         complain(windowed, error);
@@ -279,10 +275,23 @@ int run(const std::vector<std::string>& args)
     tessaphon_host::host_app app(options);
     for (const note& n : notes)
         app.log(n.severity, n.text);
-    if (!app.load(component, &error)) {
-        complain(windowed, error);
+    // Each library that loads joins; one that does not is said and left out. With none at all
+    // there is nothing to run.
+    std::vector<std::string> failures;
+    for (const std::string& path : components) {
+        bool ok = app.loaded() ? app.add_component(path, &error) : app.load(path, &error);
+        if (!ok)
+            failures.push_back(error);
+    }
+    if (!app.loaded()) {
+        std::string all;
+        for (const std::string& f : failures)
+            all += (all.empty() ? "" : "\n") + f;
+        complain(windowed, all);
         return 1;
     }
+    for (const std::string& f : failures)
+        app.log(3, f + "; the host runs without it");
     int result = 0;
     if (!a.session.empty()) {
         tessaphon_host::session_options so;

@@ -54,21 +54,56 @@ void give_back(host_state& s, component_ref& ref)
     ref = {};
 }
 
-tessaphon::service_entry* first_entry(host_state& s, const tessaphon::guid& cls)
+tessaphon::service_entry* first_entry(const std::vector<tessaphon::service_entry*>& entries, const tessaphon::guid& cls)
 {
-    for (tessaphon::service_entry* e : s.entries)
+    for (tessaphon::service_entry* e : entries)
         if (e->class_guid == cls)
             return e;
     return nullptr;
 }
 
-template <class Service> Service* lazy_service(host_state& s, component_ref& ref, const tessaphon::guid& cls)
+// The component's service of that class, taken on first use from `entries`.
+template <class Service>
+Service* lazy_service(host_state& s, component_ref& ref, const tessaphon::guid& cls,
+                      const std::vector<tessaphon::service_entry*>& entries)
 {
     if (ref.object == nullptr && s.link != nullptr) {
-        if (tessaphon::service_entry* e = first_entry(s, cls))
+        if (tessaphon::service_entry* e = first_entry(entries, cls))
             ref = take(s, e, class_label(cls));
     }
     return static_cast<Service*>(ref.object);
+}
+
+// Loads the library, calls its export once, checks the interface version and walks the registry.
+bool open_component(host_state& s, const std::string& path, loaded_module& module, tessaphon::host_link*& link,
+                    std::vector<tessaphon::service_entry*>& entries, std::string& error)
+{
+    if (!load_module(path, module, error))
+        return false;
+    s.trace.push_back("tessaphon_get_interface");
+    link = module.entry(s.host_callback(), module.instance());
+    auto fail = [&](std::string text) {
+        unload_module(module);
+        link = nullptr;
+        entries.clear();
+        error = std::move(text);
+        return false;
+    };
+    if (link == nullptr)
+        return fail(path + ": the export returned no host_link");
+    s.trace.push_back("interface_version");
+    std::int32_t version = link->interface_version();
+    if (version != tessaphon::contract_version)
+        return fail(path + ": interface version " + std::to_string(version) + ", expected " +
+                    std::to_string(tessaphon::contract_version));
+    s.trace.push_back("get_services");
+    std::set<tessaphon::service_entry*> seen;
+    for (tessaphon::service_entry* e = link->get_services(); e != nullptr; e = e->next) {
+        if (!seen.insert(e).second || entries.size() >= 4096)
+            return fail(path + ": the service registry does not end");
+        entries.push_back(e);
+    }
+    return true;
 }
 
 } // namespace
@@ -127,38 +162,47 @@ bool host_app::load(const std::string& component_path, std::string* error)
     }
 #endif
     loaded_module module;
-    if (!load_module(component_path, module, why))
-        return fail(why);
-    s.trace.push_back("tessaphon_get_interface");
-    tessaphon::host_link* link = module.entry(s.host_callback(), module.instance());
-    if (link == nullptr) {
-        unload_module(module);
-        return fail(component_path + ": the export returned no host_link");
-    }
-    s.trace.push_back("interface_version");
-    std::int32_t version = link->interface_version();
-    if (version != tessaphon::contract_version) {
-        unload_module(module);
-        return fail(component_path + ": interface version " + std::to_string(version) + ", expected " +
-                    std::to_string(tessaphon::contract_version));
-    }
-    s.trace.push_back("get_services");
+    tessaphon::host_link* link = nullptr;
     std::vector<tessaphon::service_entry*> entries;
-    std::set<tessaphon::service_entry*> seen;
-    for (tessaphon::service_entry* e = link->get_services(); e != nullptr; e = e->next) {
-        if (!seen.insert(e).second || entries.size() >= 4096) {
-            unload_module(module);
-            return fail(component_path + ": the service registry does not end");
-        }
-        entries.push_back(e);
-    }
+    if (!open_component(s, component_path, module, link, entries, why))
+        return fail(why);
     s.module = module;
     s.module_path = component_path;
     s.module_stem = module_stem(component_path);
     s.link = link;
     s.entries = std::move(entries);
+    s.peak_components = std::max<std::size_t>(s.peak_components, 1);
     read_profile_settings(s);
     return true;
+}
+
+bool host_app::add_component(const std::string& component_path, std::string* error)
+{
+    impl& s = *impl_;
+    auto fail = [&](std::string text) {
+        if (error != nullptr)
+            *error = std::move(text);
+        return false;
+    };
+    if (s.link == nullptr)
+        return fail("load the first component first");
+    if (s.started)
+        return fail("the host has already started its components");
+    further_component c;
+    std::string why;
+    if (!open_component(s, component_path, c.module, c.link, c.entries, why))
+        return fail(why);
+    c.path = component_path;
+    c.stem = module_stem(component_path);
+    read_profile_settings(s, c.stem, c.stored);
+    s.further.push_back(std::move(c));
+    s.peak_components = std::max(s.peak_components, 1 + s.further.size());
+    return true;
+}
+
+std::size_t host_app::component_count() const
+{
+    return impl_->link == nullptr ? 0 : 1 + impl_->further.size();
 }
 
 bool host_app::loaded() const
@@ -176,14 +220,27 @@ void host_app::start()
     s.link->load_settings(s.stored.empty() ? nullptr : s.stored.data(), static_cast<std::int32_t>(s.stored.size()));
     s.trace.push_back("set_module_names");
     s.link->set_module_names(s.module_path.c_str(), s.module_stem.c_str());
+    for (further_component& c : s.further) {
+        s.trace.push_back("load_settings " + std::to_string(c.stored.size()) + " (" + c.stem + ")");
+        c.link->load_settings(c.stored.empty() ? nullptr : c.stored.data(), static_cast<std::int32_t>(c.stored.size()));
+        s.trace.push_back("set_module_names (" + c.stem + ")");
+        c.link->set_module_names(c.path.c_str(), c.stem.c_str());
+    }
     int n = 0;
     // A restart after shutdown() uses the references taken the first time.
     bool first_start = s.start_stop.empty() && s.events.empty();
-    for (tessaphon::service_entry* e : first_start ? s.entries : std::vector<tessaphon::service_entry*>{}) {
-        if (e->class_guid == tessaphon::start_stop_class)
-            s.start_stop.push_back(take(s, e, "start/stop service #" + std::to_string(++n)));
-        else if (e->class_guid == tessaphon::playback_events_class)
-            s.events.push_back(take(s, e, "playback_events"));
+    auto take_services = [&](const std::vector<tessaphon::service_entry*>& entries) {
+        for (tessaphon::service_entry* e : entries) {
+            if (e->class_guid == tessaphon::start_stop_class)
+                s.start_stop.push_back(take(s, e, "start/stop service #" + std::to_string(++n)));
+            else if (e->class_guid == tessaphon::playback_events_class)
+                s.events.push_back(take(s, e, "playback_events"));
+        }
+    };
+    if (first_start) {
+        take_services(s.entries);
+        for (const further_component& c : s.further)
+            take_services(c.entries);
     }
     s.started = true;
     for (std::size_t i = 0; i < s.start_stop.size(); ++i) {
@@ -209,8 +266,7 @@ bool host_app::shutdown()
             static_cast<tessaphon::start_stop_service*>(s.start_stop[i].object)->on_shutdown();
     }
     s.started = false;
-    s.stored = save_component_settings();
-    return write_profile_settings(s);
+    return save_profile();
 }
 
 bool host_app::save_profile()
@@ -219,7 +275,12 @@ bool host_app::save_profile()
     if (s.link == nullptr)
         return true;
     s.stored = save_component_settings();
-    return write_profile_settings(s);
+    bool saved = write_profile_settings(s);
+    for (further_component& c : s.further) {
+        c.stored = saved_settings_block(s, c.link);
+        saved = write_profile_settings(s, c.stem, c.stored) && saved;
+    }
+    return saved;
 }
 
 const std::string& host_app::profile_folder() const
@@ -242,6 +303,10 @@ void host_app::unload()
     give_back(s, s.info);
     give_back(s, s.prefs);
     give_back(s, s.menu);
+    for (further_component& c : s.further) {
+        give_back(s, c.prefs);
+        give_back(s, c.menu);
+    }
     check_setting_watches(s);
 #ifdef _WIN32
     close_tracked_windows(s, true);
@@ -257,6 +322,10 @@ void host_app::unload()
             s.problem("track handle \"" + h->data.path + "\": info read begun and never ended");
     s.link = nullptr;
     s.entries.clear();
+    // The last loaded goes first, as in any stack of libraries.
+    for (auto c = s.further.rbegin(); c != s.further.rend(); ++c)
+        unload_module(c->module);
+    s.further.clear();
     unload_module(s.module);
 }
 
@@ -275,52 +344,76 @@ std::vector<tessaphon::service_entry*> host_app::entries() const
 
 tessaphon::component_info* host_app::component_info()
 {
-    return lazy_service<tessaphon::component_info>(*impl_, impl_->info, tessaphon::component_info_class);
+    return lazy_service<tessaphon::component_info>(*impl_, impl_->info, tessaphon::component_info_class,
+                                                   impl_->entries);
 }
 
 tessaphon::prefs_page* host_app::prefs_page()
 {
-    return lazy_service<tessaphon::prefs_page>(*impl_, impl_->prefs, tessaphon::prefs_page_class);
+    return lazy_service<tessaphon::prefs_page>(*impl_, impl_->prefs, tessaphon::prefs_page_class, impl_->entries);
+}
+
+std::vector<tessaphon::prefs_page*> host_app::prefs_pages()
+{
+    std::vector<tessaphon::prefs_page*> pages;
+    if (tessaphon::prefs_page* first = prefs_page())
+        pages.push_back(first);
+    for (further_component& c : impl_->further)
+        if (auto* page = lazy_service<tessaphon::prefs_page>(*impl_, c.prefs, tessaphon::prefs_page_class, c.entries))
+            pages.push_back(page);
+    return pages;
 }
 
 tessaphon::menu_command* host_app::menu_command()
 {
-    return lazy_service<tessaphon::menu_command>(*impl_, impl_->menu, tessaphon::menu_command_class);
+    return lazy_service<tessaphon::menu_command>(*impl_, impl_->menu, tessaphon::menu_command_class, impl_->entries);
 }
+
+namespace {
+// The menu command service of every component, in load order.
+std::vector<tessaphon::menu_command*> all_menus(host_app& app, host_state& s)
+{
+    std::vector<tessaphon::menu_command*> menus;
+    if (tessaphon::menu_command* first = app.menu_command())
+        menus.push_back(first);
+    for (further_component& c : s.further)
+        if (auto* m = lazy_service<tessaphon::menu_command>(s, c.menu, tessaphon::menu_command_class, c.entries))
+            menus.push_back(m);
+    return menus;
+}
+} // namespace
 
 std::vector<std::string> host_app::menu_paths()
 {
     std::vector<std::string> out;
-    tessaphon::menu_command* m = menu_command();
-    if (m == nullptr)
-        return out;
-    std::int32_t n = m->command_count();
-    for (std::int32_t i = 0; i < n && i < 1024; ++i) {
-        string_text path;
-        if (m->copy_command_path(i, nullptr, &path, nullptr))
-            out.push_back(path.text);
+    for (tessaphon::menu_command* m : all_menus(*this, *impl_)) {
+        std::int32_t n = m->command_count();
+        for (std::int32_t i = 0; i < n && i < 1024; ++i) {
+            string_text path;
+            if (m->copy_command_path(i, nullptr, &path, nullptr))
+                out.push_back(path.text);
+        }
     }
     return out;
 }
 
 bool host_app::run_menu_command(std::string_view path)
 {
-    tessaphon::menu_command* m = menu_command();
-    if (m == nullptr)
-        return false;
     auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
                    return low(x) == low(y);
                });
     };
-    std::int32_t n = m->command_count();
-    for (std::int32_t i = 0; i < n && i < 1024; ++i) {
-        string_text text;
-        if (m->copy_command_path(i, nullptr, &text, nullptr) && same(text.text, path)) {
-            impl_->trace.push_back("run_command " + text.text);
-            m->run_command(i, nullptr, nullptr);
-            return true;
+    for (tessaphon::menu_command* m : all_menus(*this, *impl_)) {
+        std::int32_t n = m->command_count();
+        for (std::int32_t i = 0; i < n && i < 1024; ++i) {
+            string_text text;
+            if (m->copy_command_path(i, nullptr, &text, nullptr) && same(text.text, path)) {
+                impl_->trace.push_back("run_command " + text.text);
+                m->run_command(i, nullptr, nullptr);
+                return true;
+            }
         }
     }
     return false;
@@ -380,7 +473,8 @@ bool host_app::console_contains(std::string_view piece) const
 
 reference_report host_app::references() const
 {
-    return impl_->ledger.report(impl_->problems);
+    return impl_->ledger.report(impl_->problems,
+                                static_cast<std::int64_t>(std::max<std::size_t>(1, impl_->peak_components)));
 }
 
 std::vector<tessaphon::window> host_app::tracked_windows(std::size_t tracker) const

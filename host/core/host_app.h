@@ -118,6 +118,15 @@ public:
     // registry; reads the component's settings file from the profile if there is one. False with
     // a message in `error` (and nothing loaded) on failure.
     bool load(const std::string& component_path, std::string* error = nullptr);
+    // Loads one more component beside the first (after load(), before start()), as the player
+    // loads every library of its components folder. It gets its own settings file and stored
+    // block (read from the profile), its start/stop and playback_events services join the first
+    // one's, its page and menu commands join the first one's in prefs_pages() and menu_paths().
+    // Everything else here that names "the component" means the first. False with a message in
+    // `error` (and nothing loaded) on failure.
+    bool add_component(const std::string& component_path, std::string* error = nullptr);
+    // How many components are loaded.
+    std::size_t component_count() const;
     bool loaded() const;
     // The block the host hands over at start (what it saved last, or what was set).
     const std::vector<std::uint8_t>& stored_settings() const;
@@ -159,7 +168,10 @@ public:
     tessaphon::component_info* component_info();
     tessaphon::prefs_page* prefs_page();
     tessaphon::menu_command* menu_command();
-    // "Submenu/Command" paths of every menu command, and running one by path (case-insensitive).
+    // The page of every component that has one, in load order.
+    std::vector<tessaphon::prefs_page*> prefs_pages();
+    // "Submenu/Command" paths of every menu command of every component, and running one by path
+    // (case-insensitive; the first component that has it).
     std::vector<std::string> menu_paths();
     bool run_menu_command(std::string_view path);
     // component_info's texts through a host text object.

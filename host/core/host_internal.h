@@ -27,13 +27,14 @@ struct ledger_entry {
     std::string label;
     std::int64_t handed = 0;   // references taken (handed to the component, or taken from it)
     std::int64_t returned = 0; // references given back
-    bool may_keep = false;     // the component keeps one reference by design
+    bool may_keep = false;     // each component keeps one reference by design
 };
 
 class ref_ledger {
 public:
     ledger_entry& open(std::string label, bool may_keep = false);
-    reference_report report(const std::vector<std::string>& problems) const;
+    // `keepers`: how many components were loaded at once, each allowed its one kept reference.
+    reference_report report(const std::vector<std::string>& problems, std::int64_t keepers = 1) const;
 
 private:
     std::deque<ledger_entry> entries_; // deque: entries stay put as more are opened
@@ -175,6 +176,19 @@ struct component_ref {
     ledger_entry* ledger = nullptr;
 };
 
+// A component loaded after the first one: its library, registry, stored block and the services
+// the host takes from it on first use. Its start/stop and playback_events services join the
+// first component's lists, so every broadcast reaches it.
+struct further_component {
+    loaded_module module;
+    std::string path;
+    std::string stem;
+    tessaphon::host_link* link = nullptr;
+    std::vector<tessaphon::service_entry*> entries;
+    std::vector<std::uint8_t> stored;
+    component_ref prefs, menu;
+};
+
 struct host_state {
     host_options options;
     ref_ledger ledger;
@@ -195,6 +209,10 @@ struct host_state {
     std::vector<component_ref> released_refs; // kept for the report after unload
     bool started = false;
     std::vector<std::uint8_t> stored;
+    // Every component after the first, in load order.
+    std::vector<further_component> further;
+    // The most components loaded at once, for the reference report.
+    std::size_t peak_components = 0;
 
     // The player.
     std::vector<std::unique_ptr<track_handle_object>> playlist;
@@ -263,6 +281,11 @@ void read_profile_settings(host_state& state);
 // Writes the stored block to the profile's settings file (beside it first, then renamed over it).
 // True when there is no profile; false, with the reason on stderr, when it could not be written.
 bool write_profile_settings(host_state& state);
+// The settings block the component of `link` would save right now.
+std::vector<std::uint8_t> saved_settings_block(host_state& state, tessaphon::host_link* link);
+// The same for the settings file of the module `stem`.
+void read_profile_settings(const host_state& state, const std::string& stem, std::vector<std::uint8_t>& stored);
+bool write_profile_settings(const host_state& state, const std::string& stem, const std::vector<std::uint8_t>& stored);
 
 // Makes the host services and the callback of `state`.
 void make_host_services(host_state& state);

@@ -20,7 +20,7 @@ ledger_entry& ref_ledger::open(std::string label, bool may_keep)
     return entries_.back();
 }
 
-reference_report ref_ledger::report(const std::vector<std::string>& problems) const
+reference_report ref_ledger::report(const std::vector<std::string>& problems, std::int64_t keepers) const
 {
     reference_report out;
     out.problems = problems;
@@ -34,7 +34,7 @@ reference_report ref_ledger::report(const std::vector<std::string>& problems) co
             line.status = reference_line::verdict::over_released;
         else if (line.outstanding == 0)
             line.status = reference_line::verdict::balanced;
-        else if (line.outstanding == 1 && e.may_keep)
+        else if (line.outstanding <= keepers && e.may_keep)
             line.status = reference_line::verdict::kept;
         else
             line.status = reference_line::verdict::leaked;

@@ -16,14 +16,14 @@ namespace tessaphon_host {
 
 namespace {
 
-std::string settings_file(const host_state& s)
+std::string settings_file(const host_state& s, const std::string& stem)
 {
-    if (s.options.profile_dir.empty() || s.module_stem.empty())
+    if (s.options.profile_dir.empty() || stem.empty())
         return {};
     std::string dir = s.options.profile_dir;
     if (dir.back() != '/' && dir.back() != '\\')
         dir += '/';
-    return dir + s.module_stem + ".settings";
+    return dir + stem + ".settings";
 }
 
 std::FILE* open_file(const std::string& path, const char* mode)
@@ -140,19 +140,29 @@ std::string module_stem(const std::string& path)
 
 void read_profile_settings(host_state& s)
 {
-    std::string file = settings_file(s);
-    if (!file.empty())
-        read_file(file, s.stored); // no file yet: the component keeps its defaults
+    read_profile_settings(s, s.module_stem, s.stored);
 }
 
 bool write_profile_settings(host_state& s)
 {
-    std::string file = settings_file(s);
+    return write_profile_settings(s, s.module_stem, s.stored);
+}
+
+void read_profile_settings(const host_state& s, const std::string& stem, std::vector<std::uint8_t>& stored)
+{
+    std::string file = settings_file(s, stem);
+    if (!file.empty())
+        read_file(file, stored); // no file yet: the component keeps its defaults
+}
+
+bool write_profile_settings(const host_state& s, const std::string& stem, const std::vector<std::uint8_t>& stored)
+{
+    std::string file = settings_file(s, stem);
     if (file.empty())
         return true;
     make_folder(s.options.profile_dir);
     std::string why;
-    if (!write_file_atomically(file, s.stored, why)) {
+    if (!write_file_atomically(file, stored, why)) {
         std::fprintf(stderr, "tessaphon: settings not saved: %s\n", why.c_str());
         return false;
     }
@@ -182,14 +192,19 @@ void host_app::set_component_setting(std::string_view key, std::string_view text
     replace_record(impl_->stored, key, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+std::vector<std::uint8_t> saved_settings_block(host_state& s, tessaphon::host_link* link)
+{
+    block_writer writer;
+    s.trace.push_back("save_settings");
+    link->save_settings(&writer);
+    return writer.bytes;
+}
+
 std::vector<std::uint8_t> host_app::save_component_settings()
 {
     if (impl_->link == nullptr)
         return impl_->stored;
-    block_writer writer;
-    impl_->trace.push_back("save_settings");
-    impl_->link->save_settings(&writer);
-    return writer.bytes;
+    return saved_settings_block(*impl_, impl_->link);
 }
 
 } // namespace tessaphon_host

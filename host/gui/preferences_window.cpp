@@ -117,14 +117,16 @@ void preferences_window::close()
 void preferences_window::collect_nodes()
 {
     nodes_.clear();
-    tessaphon::prefs_page* page = app_.prefs_page();
-    if (page == nullptr)
-        return;
-    node own{page->page_name() ? page->page_name() : "", page->parent_page_name() ? page->parent_page_name() : "", page,
-             nullptr};
-    if (!own.parent.empty())
-        nodes_.push_back({own.parent, "", nullptr, nullptr});
-    nodes_.push_back(own);
+    for (tessaphon::prefs_page* page : app_.prefs_pages()) {
+        node own{page->page_name() ? page->page_name() : "", page->parent_page_name() ? page->parent_page_name() : "",
+                 page, nullptr};
+        bool parent_known = own.parent.empty();
+        for (const node& n : nodes_)
+            parent_known = parent_known || n.name == own.parent;
+        if (!parent_known)
+            nodes_.push_back({own.parent, "", nullptr, nullptr});
+        nodes_.push_back(own);
+    }
 }
 
 void preferences_window::fill_tree()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -200,6 +201,61 @@ TEST_F(host_app_life, load_refuses_what_is_not_a_component)
         app.start(); // nothing to start: no crash, nothing happens
         EXPECT_FALSE(app.started());
     }
+}
+
+// As the player loads every library of its components folder: a second component with its own
+// settings file hears the same start, events and shut-down, and its page and command join the
+// first one's.
+TEST_F(host_app_life, a_further_component_runs_beside_the_first_with_its_own_settings)
+{
+    std::string profile = scratch.file("profile");
+    std::filesystem::create_directories(std::filesystem::u8path(profile));
+    std::filesystem::path copy = std::filesystem::u8path(scratch.file("second")) /
+                                 ("copy" + test_support::component_path().extension().string());
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(test_support::component_path(), copy);
+    std::string second_out = scratch.file("second.txt");
+    auto number = [](std::int32_t v) {
+        std::uint32_t u = static_cast<std::uint32_t>(v);
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                         static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+    };
+    auto text = [](const std::string& t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+    std::vector<std::uint8_t> block = tessaphon_host::make_settings_block({{"plugin_on", number(1)},
+                                                                           {"on_quit", number(1)},
+                                                                           {"file_name", text(second_out)},
+                                                                           {"quit_string", text("second quits")}});
+    std::ofstream(std::filesystem::u8path(profile) / "copy.settings", std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+
+    host_options o;
+    o.profile_dir = profile;
+    host_app app(quiet(o));
+    load(app);
+    std::string error;
+    EXPECT_FALSE(app.add_component(scratch.file("missing.so"), &error));
+    EXPECT_NE(error.find("cannot load"), std::string::npos) << error;
+    ASSERT_TRUE(app.add_component(test_support::utf8(copy), &error)) << error;
+    EXPECT_EQ(app.component_count(), 2u);
+    app.set_component_setting("file_name", output);
+    app.set_component_setting("plugin_on", 1);
+    app.set_component_setting("quit_string", "first quits");
+    app.start();
+    EXPECT_EQ(app.prefs_pages().size(), 2u);
+    EXPECT_EQ(app.menu_paths(),
+              (std::vector<std::string>{"Scribbet/Write text file now", "Scribbet/Write text file now"}));
+    const std::vector<std::string>& trace = app.call_trace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "set_module_names (copy)"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "on_start #2"), trace.end());
+    EXPECT_TRUE(app.shutdown());
+    EXPECT_EQ(read_file(output), "first quits");
+    EXPECT_EQ(read_file(second_out), "second quits");
+    // Each kept its own file.
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(profile) / "scribbet.settings"));
+    // The second one's file now holds every setting it saves, not only the four written above.
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::u8path(profile) / "copy.settings"), block.size());
+    app.unload();
+    EXPECT_TRUE(app.references().clean()) << app.references().text();
 }
 
 TEST_F(host_app_life, console_keeps_the_component_messages_with_their_source)

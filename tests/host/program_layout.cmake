@@ -1,7 +1,8 @@
 # The program installed as a player is: PROGRAM and the libraries it needs (BESIDE, "|" between)
 # in a folder DIR, the component COMPONENT in DIR/components. It must load the component from
-# there and play a session with it; without it, it must say where it looked; a file there that is
-# no library must be named with the system's reason. EMULATOR runs the program ("|" between).
+# there and play a session with it, and every other library there beside it; a file there that is
+# no library must be named with the system's reason and left out; with nothing to load it must say
+# where it looked. EMULATOR runs the program ("|" between).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" beside "${BESIDE}")
 get_filename_component(program_name "${PROGRAM}" NAME)
@@ -31,10 +32,28 @@ if(NOT EXISTS "${DIR}/out/layout.txt")
   message(FATAL_ERROR "the component in the components folder wrote nothing")
 endif()
 
-# Not a library: named, with the system's reason after the path.
-file(WRITE "${DIR}/components/a-broken${component_ext}" "not a library")
-run_in_layout(1 "tessaphon: cannot load [^\n]*a-broken${component_ext}: [A-Za-z%][^\n]+")
+# Every library of the folder is loaded: a second copy of the component writes its own file, with
+# the settings of its own name.
+file(COPY_FILE "${COMPONENT}" "${DIR}/components/zz-second${component_ext}")
+file(MAKE_DIRECTORY "${DIR}/profile")
+file(REMOVE "${DIR}/out/layout.txt")
+execute_process(COMMAND ${emulator} "${DIR}/${program_name}" --session layout.session --output-dir out --profile profile
+                WORKING_DIRECTORY "${DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT EXISTS "${DIR}/profile/zz-second.settings")
+  message(FATAL_ERROR "exit status ${status}; the second component kept no settings of its own:\n${out}")
+endif()
+file(REMOVE "${DIR}/components/zz-second${component_ext}")
 
-file(REMOVE "${DIR}/components/a-broken${component_ext}" "${DIR}/components/${component_name}")
+# Not a library: named, with the system's reason after the path, and left out.
+file(WRITE "${DIR}/components/a-broken${component_ext}" "not a library")
+run_in_layout(0 "tessaphon: cannot load [^\n]*a-broken${component_ext}: [A-Za-z%][^\n]+; the host runs without it")
+if(NOT EXISTS "${DIR}/out/layout.txt")
+  message(FATAL_ERROR "the component beside the broken one wrote nothing")
+endif()
+
+# Nothing that loads: the program says why and stops.
+file(REMOVE "${DIR}/components/${component_name}")
+run_in_layout(1 "tessaphon: cannot load [^\n]*a-broken${component_ext}")
+file(REMOVE "${DIR}/components/a-broken${component_ext}")
 run_in_layout(1 "no component to load: [^\n]*components holds no")
 file(REMOVE_RECURSE "${DIR}")
