@@ -1,7 +1,8 @@
 // The guide's first run, walked in the host's windows as a new user walks it: the component in
 // the player's components folder, settings in the default profile, File > Preferences..., the
 // path, UTF-8, the main switch, Play in the main window; the file then holds the playing text.
-// After File > Exit and a restart the page shows what was set.
+// After File > Exit and a restart the page shows what was set. Built twice: with the DLL of the
+// build tree, and (FIRST_RUN_PACKAGED) with the one a user unpacks from the zip.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -18,14 +19,46 @@
 #include "gui/console_window.h"
 #include "gui/host_gui.h"
 #include "gui/player_panel.h"
+#include "test_support.h"
 #include "ui/resource.h"
-#include "ui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tessaphon_host::host_app;
 using tessaphon_host::host_gui;
+
+fs::path component_to_install()
+{
+#ifdef FIRST_RUN_PACKAGED
+    return test_support::program_folder() / "package-check" / "scribbet.dll";
+#else
+    return test_support::component_path();
+#endif
+}
+
+std::wstring wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string window_text(HWND window)
+{
+    wchar_t text[1024] = {};
+    int n = GetWindowTextW(window, text, 1024);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, n, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 std::wstring item_text(HMENU menu, int position)
 {
@@ -63,12 +96,12 @@ public:
     installed_player() : folder_("first-run")
     {
         fs::create_directories(folder_.path() / "components");
-        fs::copy_file(test_support::component_path(), folder_.path() / "components" / "scribbet.dll");
+        fs::copy_file(component_to_install(), folder_.path() / "components" / "scribbet.dll");
         appdata_ = folder_.file("Application Data");
         fs::create_directories(fs::u8path(appdata_));
         if (const wchar_t* old = _wgetenv(L"APPDATA"))
             old_appdata_ = old;
-        _wputenv_s(L"APPDATA", ui_test::wide(appdata_).c_str());
+        _wputenv_s(L"APPDATA", wide(appdata_).c_str());
     }
     ~installed_player() { _wputenv_s(L"APPDATA", old_appdata_.c_str()); }
 
@@ -123,7 +156,7 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         ASSERT_TRUE(choose(main, L"File", L"Preferences..."));
         HWND page = gui.current_page();
         ASSERT_NE(page, nullptr);
-        SetWindowTextW(GetDlgItem(page, IDC_PATH_BOX), ui_test::wide(out).c_str());
+        SetWindowTextW(GetDlgItem(page, IDC_PATH_BOX), wide(out).c_str());
         HWND encoding = GetDlgItem(page, IDC_ENCODING_LIST);
         int utf8 = static_cast<int>(SendMessageW(encoding, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                  reinterpret_cast<LPARAM>(L"Unicode (UTF-8)")));
@@ -132,7 +165,7 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_ENCODING_LIST, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(encoding));
         HWND main_switch = GetDlgItem(page, IDC_PLUGIN_ON);
-        EXPECT_EQ(ui_test::window_text(main_switch), "Enable file writing (main on/off switch)");
+        EXPECT_EQ(window_text(main_switch), "Enable file writing (main on/off switch)");
         EXPECT_NE(SendMessageW(main_switch, BM_GETCHECK, 0, 0), BST_CHECKED); // off after installing
         SendMessageW(main_switch, BM_CLICK, 0, 0);
         gui.close_preferences();
@@ -157,10 +190,9 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         SendMessageW(GetDlgItem(main, tessaphon_host::panel_play), BM_CLICK, 0, 0);
         app->advance(300);
         EXPECT_EQ(app->state(), tessaphon_host::play_state::playing);
-        EXPECT_EQ(ui_test::file_bytes(out),
-                  ui_test::bytes_of("\xEF\xBB\xBFNow Playing:\r\nKestrel Bay\r\nLow Tide\r\nHarbour Lights"));
-        EXPECT_NE(ui_test::window_text(GetDlgItem(main, tessaphon_host::panel_status)).find("Low Tide"),
-                  std::string::npos);
+        EXPECT_EQ(test_support::file_bytes(out),
+                  bytes_of("\xEF\xBB\xBFNow Playing:\r\nKestrel Bay\r\nLow Tide\r\nHarbour Lights"));
+        EXPECT_NE(window_text(GetDlgItem(main, tessaphon_host::panel_status)).find("Low Tide"), std::string::npos);
 
         ASSERT_TRUE(choose(main, L"File", L"Exit"));
         app->advance(200);
@@ -180,8 +212,8 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
     HWND page = gui.current_page();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(SendMessageW(GetDlgItem(page, IDC_PLUGIN_ON), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(ui_test::window_text(GetDlgItem(page, IDC_PATH_BOX)), out);
-    EXPECT_EQ(ui_test::window_text(GetDlgItem(page, IDC_ENCODING_LIST)), "Unicode (UTF-8)");
+    EXPECT_EQ(window_text(GetDlgItem(page, IDC_PATH_BOX)), out);
+    EXPECT_EQ(window_text(GetDlgItem(page, IDC_ENCODING_LIST)), "Unicode (UTF-8)");
     // The playlist came back from the profile as it was left.
     ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size() + 1);
     EXPECT_EQ(app->playlist().back().path, "C:\\Music\\typed.mp3");
