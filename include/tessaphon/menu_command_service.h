@@ -11,9 +11,10 @@ namespace tessaphon {
 // library load to unload. The unnamed pointer arguments are not read.
 class menu_command : public service_object {
 public:
-    // Caller: the host, main thread. Unnamed by the host; the component answers 1.
+    // Caller: the host, main thread. Unnamed by the host; the component overrides it to answer 1.
     virtual std::int32_t reserved4(std::int32_t /*unused*/) { return 0; }
-    // Caller: the host, main thread. Unnamed by the host; the component answers 0.
+    // Caller: the host, main thread. Unnamed by the host; the component answers 0, as the default
+    // body does.
     virtual std::int32_t reserved5() { return 0; }
     // Caller: the host, main thread. Number of commands, indexed from 0.
     virtual std::int32_t command_count() = 0;
