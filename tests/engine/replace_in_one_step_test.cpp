@@ -176,6 +176,44 @@ TEST_F(replace_in_one_step, a_file_with_a_second_name_is_written_in_place)
     EXPECT_TRUE(host.console.lines.empty());
 }
 
+// New files of ended processes beside the output file go at the first write to it; nothing else
+// does: not this process's, not a running process's, not another file's, not a name of another form.
+TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing_else)
+{
+    char own[16];
+#ifdef _WIN32
+    std::snprintf(own, sizeof own, "%lx", GetCurrentProcessId());
+#else
+    std::snprintf(own, sizeof own, "%x", static_cast<unsigned>(getpid()));
+#endif
+    // No system hands out this process id.
+    const std::string ended = "7ffffff0";
+    std::vector<std::string> kept = {
+        std::string("out.txt.~scribbet-") + own + "-ff.tmp",
+        "other.txt.~scribbet-" + ended + "-1.tmp",
+        "out.txt.~scribbet-" + ended + "-1.tmp.bak",
+        "out.txt.~scribbet-" + ended + ".tmp",
+        "out.txt.~scribbet-" + ended + "-3.TMP",
+        "xout.txt.~scribbet-" + ended + "-1.tmp",
+    };
+#ifndef _WIN32
+    char running[16];
+    std::snprintf(running, sizeof running, "%x", static_cast<unsigned>(getppid()));
+    kept.push_back(std::string("out.txt.~scribbet-") + running + "-1.tmp");
+#endif
+    for (const std::string& name : kept)
+        write_file(folder() / name, to_bytes("someone's"));
+    write_file(folder() / ("out.txt.~scribbet-" + ended + "-1.tmp"), to_bytes("orphan"));
+    write_file(folder() / ("out.txt.~scribbet-" + ended + "-2a.tmp"), to_bytes("orphan"));
+
+    scribbet::write_output_file(0);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder()), expected);
+}
+
 #ifdef _WIN32
 
 // A reader that holds the file open without sharing its deletion (hold_file.exe). While it holds
@@ -473,36 +511,6 @@ TEST_F(replace_in_one_step, a_new_file_that_cannot_be_removed_is_removed_later_o
             fs::remove(folder() / names[1]);
         }
     }
-}
-
-// New files of ended processes beside the output file go at the first write to it; nothing else
-// does: not this process's, not a running process's, not another file's, not a name of another form.
-TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing_else)
-{
-    char own[16], running[16];
-    std::snprintf(own, sizeof own, "%x", static_cast<unsigned>(getpid()));
-    std::snprintf(running, sizeof running, "%x", static_cast<unsigned>(getppid()));
-    const std::string ended = "7ffffff0";
-    const std::vector<std::string> kept = {
-        std::string("out.txt.~scribbet-") + own + "-ff.tmp",
-        std::string("out.txt.~scribbet-") + running + "-1.tmp",
-        "other.txt.~scribbet-" + ended + "-1.tmp",
-        "out.txt.~scribbet-" + ended + "-1.tmp.bak",
-        "out.txt.~scribbet-" + ended + ".tmp",
-        "out.txt.~scribbet-" + ended + "-1.TMP",
-        "xout.txt.~scribbet-" + ended + "-1.tmp",
-    };
-    for (const std::string& name : kept)
-        write_file(folder() / name, to_bytes("someone's"));
-    write_file(folder() / ("out.txt.~scribbet-" + ended + "-1.tmp"), to_bytes("orphan"));
-    write_file(folder() / ("out.txt.~scribbet-" + ended + "-2a.tmp"), to_bytes("orphan"));
-
-    scribbet::write_output_file(0);
-
-    std::vector<std::string> expected = kept;
-    expected.push_back("out.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(folder()), expected);
 }
 
 TEST_F(replace_in_one_step, no_room_for_a_new_file_beside_it_writes_in_place)
