@@ -117,7 +117,9 @@ bool remove_if_orphaned(const char16_t* name, void* context)
 {
     const auto& search = *static_cast<const orphan_search*>(context);
     std::uint32_t id = 0;
-    if (!new_file_of(search, name, id) || id == search.own_id || platform::process_running(id))
+    // A name with this process's own id is a predecessor's that had the same id (Wine hands out
+    // the same few ids run after run): none of this process's new files waits while it sweeps.
+    if (!new_file_of(search, name, id) || (id != search.own_id && platform::process_running(id)))
         return true;
     std::uint32_t units = bounded_length16(name, no_limit);
     mem_block whole(growth_mode::exact);

@@ -34,7 +34,8 @@ platform::replace_result put_in_place(const char* new_file, const char* path, bo
 bool remove_new_file(const char* new_file, bool unicode);
 
 // Removes the new files beside `path` that a process no longer running left there: only names of
-// the form this writer gives them, for that very file, of another process id.
+// the form this writer gives them, for that very file, of a process id that no running process
+// but this one has. To be called only while none of this process's new files for `path` waits.
 void remove_orphaned_new_files(const char* path);
 
 } // namespace scribbet

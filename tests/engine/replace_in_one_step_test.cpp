@@ -176,8 +176,9 @@ TEST_F(replace_in_one_step, a_file_with_a_second_name_is_written_in_place)
     EXPECT_TRUE(host.console.lines.empty());
 }
 
-// New files of ended processes beside the output file go at the first write to it; nothing else
-// does: not this process's, not a running process's, not another file's, not a name of another form.
+// New files of ended processes beside the output file go at the first write to it, also one with
+// this process's id (an ended one that had it before); nothing else does: not a running
+// process's, not another file's, not a name of another form.
 TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing_else)
 {
     char own[16];
@@ -189,11 +190,8 @@ TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing
     // No system hands out this process id.
     const std::string ended = "7ffffff0";
     std::vector<std::string> kept = {
-        std::string("out.txt.~scribbet-") + own + "-ff.tmp",
-        "other.txt.~scribbet-" + ended + "-1.tmp",
-        "out.txt.~scribbet-" + ended + "-1.tmp.bak",
-        "out.txt.~scribbet-" + ended + ".tmp",
-        "out.txt.~scribbet-" + ended + "-3.TMP",
+        "other.txt.~scribbet-" + ended + "-1.tmp", "out.txt.~scribbet-" + ended + "-1.tmp.bak",
+        "out.txt.~scribbet-" + ended + ".tmp",     "out.txt.~scribbet-" + ended + "-3.TMP",
         "xout.txt.~scribbet-" + ended + "-1.tmp",
     };
 #ifndef _WIN32
@@ -205,6 +203,7 @@ TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing
         write_file(folder() / name, to_bytes("someone's"));
     write_file(folder() / ("out.txt.~scribbet-" + ended + "-1.tmp"), to_bytes("orphan"));
     write_file(folder() / ("out.txt.~scribbet-" + ended + "-2a.tmp"), to_bytes("orphan"));
+    write_file(folder() / (std::string("out.txt.~scribbet-") + own + "-1.tmp"), to_bytes("orphan"));
 
     scribbet::write_output_file(0);
 
