@@ -7,7 +7,8 @@
 //   STATE     timer       the update timer alone, started from the page, which is then closed
 //             page        the preferences page alone (a child of the main window); the host
 //                         presses a button on it after the unload, then closes it
-//             help        the help window alone, opened from the page, which is then closed
+//             help        the help window alone, opened from the page, which is then closed; the
+//                         host's dialog tracker takes 300 ms to forget it as it closes
 //             watches     the host settings watched (the component started, nothing else open);
 //                         after the unload the host changes its playback order, which calls the
 //                         watch it holds
@@ -39,6 +40,8 @@
 
 #include "child_process.h"
 #include "core/host_app.h"
+#include "tessaphon/dialog_tracker.h"
+#include "tessaphon/guids.h"
 #include "test_support.h"
 #include "ui/resource.h"
 
@@ -207,6 +210,45 @@ BOOL WINAPI refuse_references(DWORD flags, LPCWSTR name, HMODULE* module)
     return FALSE;
 }
 
+// The host's dialog tracker, made to take its time over remove_window: the help window tells the
+// tracker after its own end, which gives back the library's last hold, so the component's code is
+// still on this thread's stack for as long as the tracker takes. Its table is swapped for a copy
+// whose remove_window slot is this class's; the call goes on through the host's own table.
+class slow_tracker : public tessaphon::dialog_tracker {
+public:
+    std::int32_t release() override { return 0; }
+    std::int32_t add_ref() override { return 0; }
+    void* query(void*) override { return nullptr; }
+    void add_window(tessaphon::window) override {}
+    void remove_window(tessaphon::window handle) override
+    {
+        Sleep(300);
+        void** patched = *reinterpret_cast<void***>(this);
+        *reinterpret_cast<void***>(this) = host_table;
+        // Read back from memory, so that the call goes through the table and not straight here.
+        host_object = this;
+        host_object->remove_window(handle);
+        *reinterpret_cast<void***>(this) = patched;
+    }
+
+    static void slow_down(tessaphon::dialog_tracker* tracker)
+    {
+        slow_tracker probe;
+        void** own = *reinterpret_cast<void***>(&probe);
+        host_table = *reinterpret_cast<void***>(tracker);
+        // The two words before the slots (offset and type information) go along.
+        for (int i = 0; i < 7; ++i)
+            table[i] = host_table[i - 2];
+        table[2 + 4] = own[4];
+        *reinterpret_cast<void***>(tracker) = table + 2;
+    }
+
+private:
+    static inline void** host_table = nullptr;
+    static inline tessaphon::dialog_tracker* volatile host_object = nullptr;
+    static inline void* table[7] = {};
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,6 +365,15 @@ int main(int argc, char** argv)
             finish(2, "the change of the playback order was not written");
     }
     pump_for(400);
+
+    if (state == "help") {
+        auto* tracker = static_cast<tessaphon::dialog_tracker*>(
+            app->callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
+        if (tracker == nullptr)
+            finish(2, "no dialog tracker");
+        slow_tracker::slow_down(tracker);
+        tracker->release();
+    }
 
     // Then it closes what it can close.
     const DWORD closed = GetTickCount();
