@@ -66,9 +66,13 @@ void describe(CLI::App& cli, arguments& a)
         ->type_name("PATH");
     std::string where;
     std::string kept = default_profile_folder(&where);
-    cli.add_option("--profile", a.profile,
-                   "folder of the settings files, one per component (default: " + (kept.empty() ? where : kept) +
-                       "; with --session: none kept)")
+#ifdef _WIN32
+    std::string profile_default = "default: " + (kept.empty() ? where : kept) + "; with --session: none kept";
+#else
+    // This build only plays sessions, and a session keeps none unless told.
+    std::string profile_default = "default: none kept, as this build only plays sessions";
+#endif
+    cli.add_option("--profile", a.profile, "folder of the settings files, one per component (" + profile_default + ")")
         ->type_name("DIR");
     cli.add_flag("--no-profile", a.no_profile, "keep no settings: nothing is read or written");
     cli.add_flag("--debug-refs", a.debug_refs,
