@@ -171,6 +171,13 @@ std::string name_of_ansi(const char* path)
     return utf16_to_utf8(wide.c_str());
 }
 
+// Read-only as Windows has it, for every caller: root may write any file here, but on Windows the
+// read-only attribute stops an administrator too. A file without a single write bit is read-only.
+bool read_only(const struct stat& info)
+{
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // As Windows sees it: a missing name, or a plain file that may be written. Links count as
 // something else, as reparse points do there, and so does a file with a second name.
 bool replaceable_name(const std::string& name)
@@ -180,7 +187,40 @@ bool replaceable_name(const std::string& name)
     struct stat info {};
     if (lstat(name.c_str(), &info) != 0)
         return errno == ENOENT;
-    return S_ISREG(info.st_mode) && info.st_nlink <= 1 && access(name.c_str(), W_OK) == 0;
+    return S_ISREG(info.st_mode) && info.st_nlink <= 1 && !read_only(info) && access(name.c_str(), W_OK) == 0;
+}
+
+// fopen as the Windows runtime behaves for the writer: only plain files are opened, and a FIFO or
+// a device is refused at once instead of blocking the caller until another end appears (the open
+// itself does not wait, and whatever it found is checked before anything is read or cut); a
+// read-only file is not opened for writing, whoever asks.
+std::FILE* open_stream(const std::string& name, const char* mode)
+{
+    if (name.empty() || mode == nullptr || std::strchr("rwa", mode[0]) == nullptr)
+        return nullptr;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = mode[0] == 'r' ? (update ? O_RDWR : O_RDONLY) : (update ? O_RDWR : O_WRONLY) | O_CREAT;
+    if (mode[0] == 'a')
+        flags |= O_APPEND;
+    int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd == -1)
+        return nullptr;
+    struct stat info {};
+    const bool writes = mode[0] != 'r' || update;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (writes && read_only(info))) {
+        close(fd);
+        errno = EACCES;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode[0] == 'w' && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, mode);
+    if (stream == nullptr)
+        close(fd);
+    return stream;
 }
 
 std::FILE* create_new_name(const std::string& name)
@@ -206,6 +246,11 @@ platform::replace_result replace_name(const std::string& from, const std::string
     }
     // Windows refuses to put a file in place of a folder, a read-only file or a device.
     if (!replaceable_name(to))
+        return platform::replace_result::refused;
+    // The file keeps its permissions: the new one was made with the folder's defaults, and a
+    // private file must not become readable by everyone.
+    struct stat old {};
+    if (stat(to.c_str(), &old) == 0 && chmod(from.c_str(), old.st_mode & 07777) != 0)
         return platform::replace_result::refused;
     return std::rename(from.c_str(), to.c_str()) == 0 ? platform::replace_result::replaced
                                                       : platform::replace_result::refused;
@@ -339,19 +384,13 @@ void heap_free(void* block)
 std::FILE* open_shared(const char16_t* path, const char16_t* mode)
 {
     ++file_calls;
-    std::string name = utf16_to_utf8(path);
-    if (name.empty())
-        return nullptr;
-    return std::fopen(name.c_str(), mode_text(mode).c_str());
+    return open_stream(utf16_to_utf8(path), mode_text(mode).c_str());
 }
 
 std::FILE* open_shared_ansi(const char* path, const char* mode)
 {
     ++file_calls;
-    std::string name = name_of_ansi(path);
-    if (name.empty())
-        return nullptr;
-    return std::fopen(name.c_str(), mode);
+    return open_stream(name_of_ansi(path), mode);
 }
 
 std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)

@@ -27,11 +27,14 @@
 
 #include "child_process.h"
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "posix/posix_system.h"
 #endif
@@ -323,6 +326,85 @@ TEST_F(replace_in_one_step, a_file_with_attributes_of_its_own_is_written_as_with
 }
 
 #else
+
+// The stand-in treats files as Windows does: a read-only file stays read-only whoever runs the
+// writer (root included), a FIFO or a device is refused at once instead of blocking the writer
+// until another end appears, and a replaced file keeps its permission bits. Each row in both
+// modes; what lands is the same with and without the option.
+struct standin_case {
+    const char* name;
+    // Makes the output file; the write after it must give `error` (0: none) and leave `mode`.
+    void (*make)(const fs::path&);
+    std::int32_t error;
+    mode_t kind;
+    mode_t permissions;
+};
+
+const bytes kept = cat({mark_utf8, {0x6B}});
+
+void make_with_mode(const fs::path& path, mode_t mode)
+{
+    write_file(path, kept);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+const standin_case standin_cases[] = {
+    {"a private file keeps its permissions", [](const fs::path& p) { make_with_mode(p, 0600); }, 0, S_IFREG, 0600},
+    {"a file others may write keeps its permissions", [](const fs::path& p) { make_with_mode(p, 0664); }, 0, S_IFREG,
+     0664},
+    {"a read-only file is not written", [](const fs::path& p) { make_with_mode(p, 0444); }, 1, S_IFREG, 0444},
+    {"a FIFO is refused at once", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, 1, S_IFIFO, 0644},
+    {"a link to a device is refused", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, 1, S_IFCHR, 0666},
+};
+
+TEST_F(replace_in_one_step, the_stand_in_refuses_what_windows_refuses_and_keeps_permissions)
+{
+    const mode_t old_mask = umask(022);
+    for (const standin_case& c : standin_cases) {
+        for (int option : {0, 1}) {
+            for (int append : {0, 1}) {
+                SCOPED_TRACE(std::string(c.name) + (option ? ", replaced in one step" : ", in place") +
+                             (append ? ", append" : ", overwrite"));
+                std::error_code ignored;
+                fs::remove(output(), ignored);
+                c.make(output());
+                forget_last_write();
+                st::replace_in_one_step.set_value(option);
+                st::file_format.set_value(1);
+                st::app_sep.set_value("\r\n");
+                // Were the writer to block on the FIFO, this opens its other end and the row fails
+                // instead of hanging.
+                std::atomic<bool> written{false}, blocked{false};
+                std::thread unblock([&] {
+                    for (int waited = 0; waited < 3000 && !written; waited += 10)
+                        usleep(10000);
+                    if (written)
+                        return;
+                    blocked = true;
+                    int end = open(output().c_str(), O_RDWR | O_NONBLOCK);
+                    usleep(100000);
+                    if (end != -1)
+                        close(end);
+                });
+                scribbet::write_output_file(append);
+                written = true;
+                unblock.join();
+                EXPECT_FALSE(blocked) << "the write waited for the FIFO's other end";
+                EXPECT_EQ(error_codes(), c.error ? std::vector<std::int32_t>{c.error} : std::vector<std::int32_t>{});
+                struct stat info {};
+                ASSERT_EQ(stat(output().c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & S_IFMT, c.kind);
+                EXPECT_EQ(info.st_mode & 07777, c.permissions);
+                if (c.kind == S_IFREG) {
+                    const bytes landed = append ? cat({kept, crlf, text_utf8}) : cat({mark_utf8, text_utf8});
+                    EXPECT_EQ(hex(file_bytes(output())), hex(c.error ? kept : landed));
+                }
+                EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
+            }
+        }
+    }
+    umask(old_mask);
+}
 
 // Replaces refused through the seam, as a reader holding the file would refuse them on Windows.
 struct refusal_case {
