@@ -1,8 +1,8 @@
 #pragma once
 // What a reader of the output file sees, judged snapshot by snapshot. A snapshot is one whole read
 // of the file. It is good when it is in one encoding throughout: a UTF-8 mark and valid UTF-8
-// after it, a UTF-16LE mark and whole UTF-16 units after it, or no mark and Windows-1252 bytes;
-// and every character is one the soak's texts can hold. Kinds of bad:
+// after it, a UTF-16LE mark and whole UTF-16 units after it, or no mark and Windows-1252 bytes or
+// valid UTF-8 throughout; and every character is one the soak's texts can hold. Kinds of bad:
 //   empty      nothing in the file (read between a truncation and the write after it)
 //   torn_mark  the file starts with part of a mark and nothing more
 //   mixed      bytes of another encoding (a zero byte in ANSI, UTF-8 lead bytes in ANSI, a
@@ -11,6 +11,7 @@
 // Shared by the soak's reader process under Windows and the native soak's reader.
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,8 @@ inline bool ansi_byte_ok(unsigned char b)
 
 enum class verdict { good, empty, torn_mark, mixed, torn_text };
 
-inline verdict check_utf8(const bytes& s)
+inline verdict check_utf8(const bytes& s, std::size_t i)
 {
-    std::size_t i = 3;
     while (i < s.size()) {
         unsigned char b = s[i];
         std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
@@ -74,13 +74,40 @@ inline verdict check(const bytes& s)
     if (s.empty())
         return verdict::empty;
     if (s[0] == 0xEF && (s.size() < 3 ? (s.size() < 2 || s[1] == 0xBB) : s[1] == 0xBB && s[2] == 0xBF))
-        return s.size() < 3 ? verdict::torn_mark : check_utf8(s);
+        return s.size() < 3 ? verdict::torn_mark : check_utf8(s, 3);
     if (s[0] == 0xFF)
         return s.size() < 2 ? verdict::torn_mark : s[1] == 0xFE ? check_utf16(s) : verdict::mixed;
     for (unsigned char b : s)
         if (!ansi_byte_ok(b))
-            return verdict::mixed;
+            return check_utf8(s, 0) == verdict::good ? verdict::good : verdict::mixed;
     return verdict::good;
+}
+
+// The text a reader shows last: after the mark and after the last separator (an append file holds
+// one entry per write), so that the last write's text can be told apart whatever came before.
+inline bytes last_text(const bytes& s)
+{
+    const bool utf16 = s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE;
+    std::size_t from = utf16 ? 2 : s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF ? 3 : 0;
+    if (utf16) {
+        for (std::size_t i = from; i + 3 < s.size(); i += 2)
+            if (s[i] == '\r' && s[i + 1] == 0 && s[i + 2] == '\n' && s[i + 3] == 0)
+                from = i + 4;
+    } else {
+        for (std::size_t i = from; i + 1 < s.size(); ++i)
+            if (s[i] == '\r' && s[i + 1] == '\n')
+                from = i + 2;
+    }
+    return bytes(s.begin() + static_cast<std::ptrdiff_t>(from), s.end());
+}
+
+// FNV-1a, enough to tell texts apart across processes.
+inline std::uint64_t text_hash(const bytes& s)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char b : s)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
 }
 
 inline std::string hex(const bytes& s)
@@ -97,20 +124,39 @@ inline std::string hex(const bytes& s)
 }
 
 // The figures of one stretch of reading. Only changed snapshots are judged: the same bytes give
-// the same verdict. A read that finds no file counts as missing.
+// the same verdict. A read that finds no file counts as missing. The last text is followed with the
+// time (a tick count) at which a snapshot first showed it: a read that finds the file empty shows
+// no text, and a text written again (the timer rewrites the same text) keeps its first time.
 struct snapshot_counts {
     std::uint64_t reads = 0, changes = 0, missing = 0;
     std::uint64_t counts[5] = {};
     std::string first_bad[5];
     bytes previous;
+    std::uint64_t last_text_hash = 0, last_text_since = 0;
+    std::map<std::uint64_t, std::uint64_t> first_shown;
 
-    void judge(const bytes& snapshot)
+    // The next stretch starts from the bytes and the last text this one ended with.
+    snapshot_counts next() const
+    {
+        snapshot_counts n;
+        n.previous = previous;
+        n.last_text_hash = last_text_hash;
+        n.last_text_since = last_text_since;
+        n.first_shown[last_text_hash] = last_text_since;
+        return n;
+    }
+
+    void judge(const bytes& snapshot, std::uint64_t now = 0)
     {
         ++reads;
         if (snapshot == previous)
             return;
         ++changes;
         previous = snapshot;
+        if (!snapshot.empty()) {
+            last_text_hash = text_hash(last_text(snapshot));
+            last_text_since = first_shown.emplace(last_text_hash, now).first->second;
+        }
         verdict v = check(snapshot);
         auto k = static_cast<int>(v);
         ++counts[k];
@@ -123,16 +169,18 @@ struct snapshot_counts {
     std::uint64_t mixed() const { return counts[static_cast<int>(verdict::mixed)]; }
     std::uint64_t torn_texts() const { return counts[static_cast<int>(verdict::torn_text)]; }
 
-    // reads=N changes=N empty=N missing=N torn_mark=N mixed=N torn_text=N
+    // reads=N changes=N empty=N missing=N torn_mark=N mixed=N torn_text=N last_text=H last_since=T
     std::string line() const
     {
-        char text[256];
+        char text[320];
         std::snprintf(text, sizeof text,
-                      "reads=%llu changes=%llu empty=%llu missing=%llu torn_mark=%llu mixed=%llu torn_text=%llu",
+                      "reads=%llu changes=%llu empty=%llu missing=%llu torn_mark=%llu mixed=%llu torn_text=%llu "
+                      "last_text=%llu last_since=%llu",
                       static_cast<unsigned long long>(reads), static_cast<unsigned long long>(changes),
                       static_cast<unsigned long long>(empty()), static_cast<unsigned long long>(missing),
                       static_cast<unsigned long long>(torn_marks()), static_cast<unsigned long long>(mixed()),
-                      static_cast<unsigned long long>(torn_texts()));
+                      static_cast<unsigned long long>(torn_texts()), static_cast<unsigned long long>(last_text_hash),
+                      static_cast<unsigned long long>(last_text_since));
         return text;
     }
 

@@ -1,15 +1,23 @@
 // The component under the test host for a long time, with the update timer at its shortest
-// interval and another process reading the output file the whole time:
-//   soak [--seconds N] [--interval MS] [--file PATH]
+// interval and two other processes reading the output file the whole time:
+//   soak [--seconds N] [--interval MS] [--settle MS] [--file PATH]
 // The run goes through phases that switch the write mode, the encoding, "write only if contents
 // will change" and the one-step replace through the host's settings block, while the player plays,
 // pauses, skips and stops (and, in some phases, has its volume turned many times a second, so
-// that the text changes faster than the timer writes). Printed: timer ticks, writes, the
-// process's memory and handle counts at the start, after the first phase and at the end, and per
-// phase what the reader saw: changed snapshots, and how many of them were empty, missing or
-// mixed. The exit code is 0 only when the reader never saw a torn mark, saw no mixed file in a
-// phase that appends or replaces the file in one step, saw no missing file in a phase that replaces the file in one
-// step, the timer ticked, the file was written, and handles and memory stayed flat from the first phase to the end.
+// that the text changes faster than the timer writes). Two other processes read the file the
+// whole time: one opens it with CreateFile sharing everything, one loops on the C runtime's
+// fopen/fread/fclose as most widgets do; in one phase both keep the file open 50 ms at every read.
+// Each phase ends with the player paused for the settle time (2.5 s by default), so that its last
+// text stays. Printed: timer ticks, writes, the process's memory and handle counts at the start,
+// after the first phase and at the end, and per phase and reader what it saw: changed snapshots,
+// and how many of them were empty, missing (the open failed), torn or mixed, and when the reader
+// first showed the phase's last text, counted from the pause (in time when within 2 s, as long as a
+// held file's new text may wait). The exit code is 0 only when the CreateFile reader never saw a torn mark,
+// saw no mixed file in a phase that appends or replaces the file in one step, saw no missing file
+// in a phase that replaces the file in one step and no empty one in such a phase unless its
+// readers hold the file, both readers showed every phase's last text in time (when the settle time
+// lets them), the timer ticked, the file was written, and handles and memory stayed flat from the
+// first phase to the end. The fopen reader's figures are printed, not judged.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,12 +26,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "core/host_app.h"
 #include "process_figures.h"
+#include "snapshot_check.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -39,22 +49,29 @@ struct phase {
     std::int32_t replace_in_one_step;
     // Volume changes per 250 ms step, each one a write of a new text.
     int volume_changes;
+    // How long the readers keep the file open at every read.
+    int hold_ms;
 };
 
 // Ends as it began, so that the first and last measurements see the same work.
 const phase phases[] = {
-    {"overwrite, UTF-8", 0, 1, 0, 0, 0},
-    {"overwrite, UTF-8, only on change", 0, 1, 1, 0, 0},
-    {"append, UTF-8", 1, 1, 0, 0, 0},
-    {"overwrite, UTF-16LE", 0, 2, 0, 0, 0},
-    {"append, UTF-16LE, only on change", 1, 2, 1, 0, 0},
-    {"overwrite, ANSI", 0, 0, 0, 0, 0},
-    {"append, ANSI", 1, 0, 0, 0, 0},
-    {"overwrite, UTF-8, fast changes", 0, 1, 0, 0, 20},
-    {"overwrite, UTF-8, fast changes, replace in one step", 0, 1, 0, 1, 20},
-    {"overwrite, UTF-16LE, fast changes, replace in one step", 0, 2, 0, 1, 20},
-    {"overwrite, UTF-8 again", 0, 1, 0, 0, 0},
+    {"overwrite, UTF-8", 0, 1, 0, 0, 0, 0},
+    {"overwrite, UTF-8, only on change", 0, 1, 1, 0, 0, 0},
+    {"append, UTF-8", 1, 1, 0, 0, 0, 0},
+    {"overwrite, UTF-16LE", 0, 2, 0, 0, 0, 0},
+    {"append, UTF-16LE, only on change", 1, 2, 1, 0, 0, 0},
+    {"overwrite, ANSI", 0, 0, 0, 0, 0, 0},
+    {"append, ANSI", 1, 0, 0, 0, 0, 0},
+    {"overwrite, UTF-8, fast changes", 0, 1, 0, 0, 20, 0},
+    {"overwrite, UTF-8, fast changes, replace in one step", 0, 1, 0, 1, 20, 0},
+    {"overwrite, UTF-16LE, fast changes, replace in one step", 0, 2, 0, 1, 20, 0},
+    {"overwrite, ANSI, fast changes, replace in one step", 0, 0, 0, 1, 20, 0},
+    {"overwrite, UTF-8 without a mark, fast changes, replace in one step", 0, 3, 0, 1, 20, 0},
+    {"overwrite, UTF-8, fast changes, replace in one step, readers hold 50 ms", 0, 1, 0, 1, 20, 50},
+    {"overwrite, UTF-8 again", 0, 1, 0, 0, 0, 0},
 };
+// A held file's new text may wait this long before it is written in place.
+constexpr std::uint64_t last_text_bound_ms = 2000;
 constexpr int phase_count = sizeof phases / sizeof phases[0];
 
 // The component's settings a phase sets, each from its column of the table above: the first
@@ -132,6 +149,34 @@ HANDLE WINAPI counting_create_file(LPCWSTR name, DWORD access, DWORD share, LPSE
     return h;
 }
 
+// What the component wrote, stream by stream: the bytes of the last stream it closed after writing
+// are its last text, whether that stream was the file itself or a new file waiting beside it.
+using fwrite_fn = size_t(__cdecl*)(const void*, size_t, size_t, FILE*);
+using fclose_fn = int(__cdecl*)(FILE*);
+fwrite_fn real_fwrite = nullptr;
+fclose_fn real_fclose = nullptr;
+std::map<FILE*, soak::bytes> open_writes;
+soak::bytes last_written;
+
+size_t __cdecl recording_fwrite(const void* data, size_t size, size_t count, FILE* stream)
+{
+    size_t done = real_fwrite(data, size, count, stream);
+    const auto* from = static_cast<const unsigned char*>(data);
+    open_writes[stream].insert(open_writes[stream].end(), from, from + done * size);
+    return done;
+}
+
+int __cdecl recording_fclose(FILE* stream)
+{
+    auto it = open_writes.find(stream);
+    if (it != open_writes.end()) {
+        if (!it->second.empty())
+            last_written = std::move(it->second);
+        open_writes.erase(it);
+    }
+    return real_fclose(stream);
+}
+
 void redirect_import(HMODULE module, const char* function, void* replacement, void** original)
 {
     auto* base = reinterpret_cast<unsigned char*>(module);
@@ -184,7 +229,7 @@ std::uint64_t separators_after(const std::vector<unsigned char>& file, std::size
 // The reader process, fed through a pipe it watches: closing the pipe ends it.
 class reader {
 public:
-    explicit reader(const fs::path& file) : child_(L"soak_reader.exe", {file.wstring()})
+    reader(const fs::path& file, const wchar_t* how) : child_(L"soak_reader.exe", {file.wstring(), how})
     {
         started_ = child_.started() && child_.read_some_within(10000).rfind("reading", 0) == 0;
     }
@@ -192,9 +237,10 @@ public:
     bool started() const { return started_; }
     // Ends a phase: the reader answers with the figures of the phase just ended (nothing when it
     // does not answer within a few seconds, so a stuck reader cannot hold the soak up).
-    std::string end_phase()
+    // "hold=N" asks every read of the next phase to keep the file open N ms.
+    std::string end_phase(const std::string& next)
     {
-        if (!child_.write_input("\n"))
+        if (!child_.write_input(next + "\n"))
             return {};
         while (pending_.find('\n') == std::string::npos) {
             std::string piece = child_.read_some_within(10000);
@@ -256,6 +302,7 @@ int wmain(int argc, wchar_t** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     double seconds = 600;
     std::uint32_t interval = 100;
+    std::uint32_t settle_ms = 2500;
     fs::path file = fs::temp_directory_path() / ("scribbet-soak-" + std::to_string(GetTickCount64()) + ".txt");
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring a = argv[i];
@@ -263,6 +310,8 @@ int wmain(int argc, wchar_t** argv)
             seconds = std::wcstod(argv[i + 1], nullptr);
         else if (a == L"--interval")
             interval = static_cast<std::uint32_t>(std::wcstoul(argv[i + 1], nullptr, 10));
+        else if (a == L"--settle")
+            settle_ms = static_cast<std::uint32_t>(std::wcstoul(argv[i + 1], nullptr, 10));
         else if (a == L"--file")
             file = argv[i + 1];
     }
@@ -286,8 +335,13 @@ int wmain(int argc, wchar_t** argv)
                         reinterpret_cast<void**>(&real_fsopen));
         redirect_import(component, "CreateFileW", reinterpret_cast<void*>(counting_create_file),
                         reinterpret_cast<void**>(&real_create_file));
+        redirect_import(component, "fwrite", reinterpret_cast<void*>(recording_fwrite),
+                        reinterpret_cast<void**>(&real_fwrite));
+        redirect_import(component, "fclose", reinterpret_cast<void*>(recording_fclose),
+                        reinterpret_cast<void**>(&real_fclose));
     }
-    if (real_wfsopen == nullptr || real_fsopen == nullptr || real_create_file == nullptr) {
+    if (real_wfsopen == nullptr || real_fsopen == nullptr || real_create_file == nullptr || real_fwrite == nullptr ||
+        real_fclose == nullptr) {
         std::fprintf(stderr, "soak: the component's file opens were not found\n");
         return 2;
     }
@@ -309,9 +363,10 @@ int wmain(int argc, wchar_t** argv)
     app.set_flow_control(tessaphon_host::flow_repeat_playlist);
 
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, count_ticks, nullptr, GetCurrentThreadId());
-    reader outside(file);
-    if (!outside.started()) {
-        std::fprintf(stderr, "soak: the reader did not start\n");
+    reader outside(file, L"--create-file");
+    reader widget(file, L"--fopen");
+    if (!outside.started() || !widget.started()) {
+        std::fprintf(stderr, "soak: a reader did not start\n");
         return 2;
     }
 
@@ -322,6 +377,8 @@ int wmain(int argc, wchar_t** argv)
     print_figures("start", at_start, timer_ticks);
 
     const double phase_ms = seconds * 1000.0 / phase_count;
+    int in_time[2] = {0, 0};
+    bool never_empty = true;
     std::uint64_t step = 0;
     bool entries_match = true;
     bool replace_phases_clean = true;
@@ -332,6 +389,7 @@ int wmain(int argc, wchar_t** argv)
         if (p > 0) {
             std::vector<std::uint8_t> block = settings_block_of(ph);
             app.link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
+            app.unpause();
         }
         std::size_t size_before = file_bytes(file).size();
         std::uint64_t ticks_before = timer_ticks, writes_before = write_opens;
@@ -364,8 +422,21 @@ int wmain(int argc, wchar_t** argv)
                 break;
             }
         }
+        // The phase's last text: the player paused (playing first, so that the text holds no clock
+        // that moves) and left alone while the readers catch up.
+        if (app.state() == tessaphon_host::play_state::stopped)
+            app.play();
+        app.pause();
+        const std::uint64_t paused_at = GetTickCount64();
+        for (std::uint32_t waited = 0; waited < settle_ms; waited += 250)
+            app.advance(250);
+        soak::bytes written = last_written;
+        if (ph.file_format == 2 && !(written.size() >= 2 && written[0] == 0xFF && written[1] == 0xFE))
+            written.insert(written.begin(), {0xFF, 0xFE}); // an appended entry: the mark is the file's
+        const std::uint64_t last_text = soak::text_hash(soak::last_text(written));
+
         std::uint64_t ticks = timer_ticks - ticks_before, writes = write_opens - writes_before;
-        std::printf("phase %2d %-55s ticks %6llu  writes %6llu", p + 1, ph.name, static_cast<unsigned long long>(ticks),
+        std::printf("phase %2d %-72s ticks %6llu  writes %6llu", p + 1, ph.name, static_cast<unsigned long long>(ticks),
                     static_cast<unsigned long long>(writes));
         if (ph.append) {
             // Every write of an append phase is one more entry in the file.
@@ -374,24 +445,45 @@ int wmain(int argc, wchar_t** argv)
             std::printf("  appended entries %6llu", static_cast<unsigned long long>(entries));
             entries_match = entries_match && entries == writes;
         }
-        const std::string seen = outside.end_phase();
-        std::printf(
-            "\n         reader: changed snapshots %7llu  empty %6llu  missing %6llu  mixed %4llu  torn mark %4llu"
-            "  torn text %6llu\n",
-            static_cast<unsigned long long>(figure(seen, "changes")),
-            static_cast<unsigned long long>(figure(seen, "empty")),
-            static_cast<unsigned long long>(figure(seen, "missing")),
-            static_cast<unsigned long long>(figure(seen, "mixed")),
-            static_cast<unsigned long long>(figure(seen, "torn_mark")),
-            static_cast<unsigned long long>(figure(seen, "torn_text")));
+        std::printf("\n");
+        const std::string next = p + 1 < phase_count ? "hold=" + std::to_string(phases[p + 1].hold_ms) : "";
+        const std::string seen = outside.end_phase(next);
+        const std::string seen_by_widget = widget.end_phase(next);
+        const std::pair<const char*, const std::string*> views[] = {{"CreateFile", &seen}, {"fopen", &seen_by_widget}};
+        for (int r = 0; r < 2; ++r) {
+            const std::string& v = *views[r].second;
+            std::printf(
+                "         %-10s reader: changed snapshots %7llu  empty %6llu  missing %6llu (denied %6llu)  mixed "
+                "%4llu  torn mark %4llu  torn text %6llu  last text ",
+                views[r].first, static_cast<unsigned long long>(figure(v, "changes")),
+                static_cast<unsigned long long>(figure(v, "empty")),
+                static_cast<unsigned long long>(figure(v, "missing")),
+                static_cast<unsigned long long>(figure(v, "denied")),
+                static_cast<unsigned long long>(figure(v, "mixed")),
+                static_cast<unsigned long long>(figure(v, "torn_mark")),
+                static_cast<unsigned long long>(figure(v, "torn_text")));
+            if (figure(v, "last_text") != last_text) {
+                std::printf("not seen\n");
+                continue;
+            }
+            std::uint64_t since = figure(v, "last_since");
+            std::uint64_t after = since > paused_at ? since - paused_at : 0;
+            std::printf("after %llu ms%s\n", static_cast<unsigned long long>(after),
+                        after <= last_text_bound_ms ? "" : " (late)");
+            in_time[r] += after <= last_text_bound_ms ? 1 : 0;
+        }
         std::fflush(stdout);
-        // An empty file in such a phase is a write that fell back to writing in place: where the
-        // system cannot replace a file a reader has open (Wine, Windows before 10) and the reader
-        // kept it open through every retry. Counted and printed, not a failure.
+        // An empty file in such a phase is a write that went in place: a held file's new text waits
+        // beside it and is written in place only when the file stays held beyond the bound, which
+        // only the phase whose readers hold the file can bring about.
+        if (ph.replace_in_one_step != 0 && ph.hold_ms == 0)
+            never_empty = never_empty && figure(seen, "empty") == 0;
         // Each phase writes new texts (the elapsed time moves on), so a phase the reader saw no
         // change in is one whose settings stopped the writes.
+        // A phase whose readers hold the file may end before a waiting text is due.
         std::uint64_t changes = figure(seen, "changes");
-        every_phase_seen = every_phase_seen && changes != ~0ull && changes > 0;
+        if (ph.hold_ms == 0 || phase_ms + settle_ms > static_cast<double>(last_text_bound_ms + 500))
+            every_phase_seen = every_phase_seen && changes != ~0ull && changes > 0;
         // Written in place, a file can be truncated and written again while a read is under way,
         // so that read holds bytes of two texts: counted, not a failure. An append never rewrites
         // what a reader may be reading, and a replaced file is whole.
@@ -411,12 +503,15 @@ int wmain(int argc, wchar_t** argv)
 
     app.shutdown();
     std::string report = outside.finish();
+    std::string widget_report = widget.finish();
     if (hook != nullptr)
         UnhookWindowsHookEx(hook);
     std::size_t console_lines = app.console().size();
     std::size_t trace_lines = app.call_trace().size();
     app.unload();
-    std::printf("reader: %s", report.c_str());
+    std::printf("CreateFile reader: %sfopen reader: %s", report.c_str(), widget_report.c_str());
+    std::printf("last text of a phase seen within %llu ms: CreateFile reader in %d of %d phases, fopen reader in %d\n",
+                static_cast<unsigned long long>(last_text_bound_ms), in_time[0], phase_count, in_time[1]);
 
     long long heap_growth = static_cast<long long>(at_end.heap_bytes) - static_cast<long long>(after_first.heap_bytes);
     long handle_growth = static_cast<long>(at_end.handles) - static_cast<long>(after_first.handles);
@@ -445,6 +540,11 @@ int wmain(int argc, wchar_t** argv)
     require(figure(report, "torn_mark") == 0, "the reader saw a torn mark");
     require(every_phase_seen, "a phase went by without the reader seeing the file change");
     require(replace_phases_clean, "a phase replacing the file in one step let the reader find it missing or mixed");
+    require(never_empty, "a phase replacing the file in one step let the reader find it empty");
+    // Only a settle time beyond the bound gives every reader the chance to show the last text.
+    if (settle_ms >= last_text_bound_ms + 500)
+        require(in_time[0] == phase_count && in_time[1] == phase_count,
+                "a reader did not show the last text of a phase within the bound");
     require(handle_growth <= 0, "handles grew");
     require(heap_growth <= heap_allowed, "memory grew");
     fs::remove(file, ignored);
