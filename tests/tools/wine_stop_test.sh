@@ -11,9 +11,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine-stop-test.XXXXXX")
 started=()
 cleanup() {
   local pid
-  for pid in "${started[@]}"; do kill -9 "$pid" 2>/dev/null; done
-  WINEPREFIX="$scratch/prefix-2" wineserver -k 2>/dev/null
-  HOME="$scratch/home" wineserver -k 2>/dev/null
+  for pid in "${started[@]}" ${server_other:-} ${server_user:-}; do kill -9 "$pid" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -22,9 +20,10 @@ ours="$scratch/prefix"
 mkdir -p "$ours" "$scratch/prefix-2" "$scratch/home/.wine" "$scratch/bin"
 for name in wine wine-preloader wine64; do cp "$(command -v sleep)" "$scratch/bin/$name"; done
 
-WINEPREFIX="$ours" wineserver -p
-WINEPREFIX="$scratch/prefix-2" wineserver -p
-env -u WINEPREFIX HOME="$scratch/home" wineserver -p
+# The servers get no output of ours: a test runner waits for every holder of its pipe.
+WINEPREFIX="$ours" wineserver -p </dev/null >/dev/null 2>&1
+WINEPREFIX="$scratch/prefix-2" wineserver -p </dev/null >/dev/null 2>&1
+env -u WINEPREFIX HOME="$scratch/home" wineserver -p </dev/null >/dev/null 2>&1
 server_ours=$("$source_dir/cmake/wine-server" "$ours" | cut -d' ' -f1)
 server_other=$("$source_dir/cmake/wine-server" "$scratch/prefix-2" | cut -d' ' -f1)
 server_user=$("$source_dir/cmake/wine-server" "$scratch/home/.wine" | cut -d' ' -f1)
@@ -36,7 +35,7 @@ start() { # start NAME ENV... -- COMMAND...
   local vars=()
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
-  env -u WINEPREFIX "${vars[@]}" "$@" &
+  env -u WINEPREFIX "${vars[@]}" "$@" </dev/null >/dev/null 2>&1 &
   pids[$name]=$!
   started+=($!)
 }
