@@ -292,6 +292,28 @@ TEST_F(engine_integration, shutdown_without_quit_text_still_stops_the_timer)
     EXPECT_EQ(entries().size(), written);
 }
 
+#ifndef _WIN32
+// A reader holds the file through the whole run: every text waits, and the quit text, the last,
+// lands at shut-down (written in place, the reader still holding it), with nothing left beside the
+// file and no timer running.
+TEST_F(engine_integration, shutdown_puts_a_waiting_text_in_the_file)
+{
+    app->set_component_setting("append_text", 0);
+    app->set_component_setting("replace_in_one_step", 1);
+    posix_refuse_replaces(100000, 1);
+    app->start();
+    app->play(0);
+    app->advance(500);
+    EXPECT_FALSE(fs::exists(output));
+    app->shutdown();
+    posix_refuse_replaces(0, 0);
+    EXPECT_EQ(file_text(output), "tessaphon not running.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(posix_timer_count(), 0u);
+    EXPECT_TRUE(errors().empty());
+}
+#endif
+
 TEST_F(engine_integration, reset_while_the_timer_runs_leaves_it_to_shutdown)
 {
     app->set_component_setting("timer_setting", 1);
