@@ -33,9 +33,9 @@ public:
     // Caller: the component, main thread. Whether the value can be read now; the component skips
     // a setting that says no.
     virtual bool is_available() = 0;
-    virtual void reserved6() {}
-    virtual void reserved7() {}
-    virtual void reserved8() {}
+    virtual void reserved6() = 0;
+    virtual void reserved7() = 0;
+    virtual void reserved8() = 0;
     // Caller: the component, main thread. Fills `out` (the caller's) with the kind's GUID and
     // returns it.
     virtual const guid* type(guid* out) = 0;
@@ -44,7 +44,7 @@ public:
     virtual void watch(setting_watch* watcher, bool flag) = 0;
     // Caller: the component, main thread. Forgets the watch; the host calls it no more.
     virtual void unwatch(setting_watch* watcher) = 0;
-    virtual void reserved12() {}
+    virtual void reserved12() = 0;
 
 protected:
     ~host_setting() = default;
@@ -68,6 +68,19 @@ public:
 
 protected:
     ~host_setting_int() = default;
+};
+
+// The unnamed slots of a host setting of either kind (host_setting_text or host_setting_int),
+// doing nothing, for an implementer that writes only the slots it uses.
+template <class kind> class host_setting_defaults : public kind {
+public:
+    void reserved6() override {}
+    void reserved7() override {}
+    void reserved8() override {}
+    void reserved12() override {}
+
+protected:
+    ~host_setting_defaults() = default;
 };
 
 } // namespace tessaphon

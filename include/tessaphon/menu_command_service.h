@@ -12,10 +12,9 @@ namespace tessaphon {
 class menu_command : public service_object {
 public:
     // Caller: the host, main thread. Unnamed by the host; the component overrides it to answer 1.
-    virtual std::int32_t reserved4(std::int32_t /*unused*/) { return 0; }
-    // Caller: the host, main thread. Unnamed by the host; the component answers 0, as the default
-    // body does.
-    virtual std::int32_t reserved5() { return 0; }
+    virtual std::int32_t reserved4(std::int32_t unused) = 0;
+    // Caller: the host, main thread. Unnamed by the host; the component answers 0.
+    virtual std::int32_t reserved5() = 0;
     // Caller: the host, main thread. Number of commands, indexed from 0.
     virtual std::int32_t command_count() = 0;
     // Caller: the host, main thread. "Submenu/Command" for a valid index, else null. Static text,
@@ -42,6 +41,17 @@ public:
 
 protected:
     ~menu_command() = default;
+};
+
+// The unnamed slots of menu_command, doing nothing and answering 0, for an implementer that writes
+// only the slots it uses.
+class menu_command_defaults : public menu_command {
+public:
+    std::int32_t reserved4(std::int32_t /*unused*/) override { return 0; }
+    std::int32_t reserved5() override { return 0; }
+
+protected:
+    ~menu_command_defaults() = default;
 };
 
 } // namespace tessaphon

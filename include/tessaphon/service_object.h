@@ -4,9 +4,10 @@
 // - Slots are numbered from 1 in declaration order. A service's table begins with the three slots
 //   below, so the first slot a service declares is number 4; a table that is not a service
 //   (text_buffer, track_handle, ...) counts its own slots from 1.
-// - A slot the host leaves unnamed is reservedN, N its number, and has a default body that does
-//   nothing (and answers 0 or null): an implementer overrides only the slots it uses, and the slot
-//   keeps its place in the table all the same.
+// - A slot the host leaves unnamed is declared `reservedN() = 0`, N its number, so that the
+//   counting stays visible in the table. Beside each table with such slots, `<table>_defaults`
+//   answers them with nothing (0 or null): an implementer derives from it and writes only the slots
+//   it uses, and every slot keeps its place all the same.
 // - Above each table: who implements it, who owns the object and for how long. Above each slot:
 //   "Caller: who, which thread.", then what it does and who owns what crosses with it (lent for
 //   the call, kept, or handed over with a reference).

@@ -38,7 +38,7 @@ public:
     void on_shutdown() noexcept override;
 };
 
-class playback_events_object final : public counted<tessaphon::playback_events> {
+class playback_events_object final : public counted<tessaphon::playback_events_defaults> {
 public:
     void on_new_track(tessaphon::track_handle* track) noexcept override;
     void on_stop(std::int32_t reason) noexcept override;

@@ -8,7 +8,7 @@ namespace scribbet {
 // The generic layer: answers the host's questions about a list of commands as a list of one
 // command at index 0. It reaches the command itself, and its own operations, only through the
 // table, so a concrete command supplies just a path and an action.
-class single_command_list : public counted<tessaphon::menu_command> {
+class single_command_list : public counted<tessaphon::menu_command_defaults> {
 public:
     std::int32_t reserved4(std::int32_t) noexcept override { return 1; }
     std::int32_t command_count() noexcept override { return 1; }

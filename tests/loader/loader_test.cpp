@@ -47,7 +47,7 @@ template <class R, class... A> R call_slot(void* object, int slot, A... args)
 }
 
 // A host that offers nothing: the component must cope without any host service.
-class empty_host final : public tessaphon::host_callback {
+class empty_host final : public tessaphon::host_callback_defaults {
 public:
     tessaphon::service_object* enumerate_instances(const tessaphon::guid*, std::int32_t) override { return nullptr; }
     tessaphon::window get_main_window() override { return nullptr; }
@@ -73,7 +73,7 @@ public:
 };
 
 // A track the host hands to on_new_track / on_metadata_edit; formats every script as "N".
-class fake_track final : public tessaphon::track_handle {
+class fake_track final : public tessaphon::track_handle_defaults {
 public:
     void add_ref() override {}
     void release() override {}

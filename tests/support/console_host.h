@@ -16,7 +16,7 @@ struct console_message {
     std::string text;
 };
 
-class console_host final : public tessaphon::host_callback {
+class console_host final : public tessaphon::host_callback_defaults {
 public:
     tessaphon::service_object* enumerate_instances(const tessaphon::guid* cls, std::int32_t index) override;
     tessaphon::window get_main_window() override { return nullptr; }

@@ -31,13 +31,13 @@ public:
     std::int32_t refs = 0;
 };
 
-class fake_track_info final : public tessaphon::track_info {
+class fake_track_info final : public tessaphon::track_info_defaults {
 public:
     double length() override { return seconds; }
     double seconds = 0;
 };
 
-class fake_track final : public tessaphon::track_handle {
+class fake_track final : public tessaphon::track_handle_defaults {
 public:
     explicit fake_track(fake_host& host, std::string track_title = "") : title(std::move(track_title)), host_(host) {}
     void add_ref() override { ++refs; }
@@ -58,7 +58,7 @@ private:
     fake_host& host_;
 };
 
-class fake_playback final : public fake_service<tessaphon::playback_service> {
+class fake_playback final : public fake_service<tessaphon::playback_service_defaults> {
 public:
     tessaphon::track_handle* now_playing() override;
     bool is_playing() override { return now != nullptr || playing_without_track; }
@@ -75,7 +75,7 @@ public:
     double elapsed = 0;
 };
 
-class fake_playlist final : public fake_service<tessaphon::playlist_service> {
+class fake_playlist final : public fake_service<tessaphon::playlist_service_defaults> {
 public:
     std::int32_t playlist_total() override { return total; }
     std::int32_t playlist_number() override { return number; }
@@ -83,7 +83,7 @@ public:
     std::int32_t number = 0;
 };
 
-class fake_formatter final : public fake_service<tessaphon::title_formatter> {
+class fake_formatter final : public fake_service<tessaphon::title_formatter_defaults> {
 public:
     explicit fake_formatter(fake_host& host) : dummy(host) {}
     tessaphon::track_handle* handle_for(tessaphon::track_location* location) override;
@@ -114,7 +114,8 @@ public:
     std::vector<bool> flags;
 };
 
-class fake_text_setting final : public fake_service<tessaphon::host_setting_text>, public fake_setting_base {
+class fake_text_setting final : public fake_service<tessaphon::host_setting_defaults<tessaphon::host_setting_text>>,
+                                public fake_setting_base {
 public:
     fake_text_setting(std::string n, std::string v) : setting_name(std::move(n)), value(std::move(v)) {}
     const char* name() override { return setting_name.c_str(); }
@@ -138,7 +139,8 @@ public:
     std::string value;
 };
 
-class fake_int_setting final : public fake_service<tessaphon::host_setting_int>, public fake_setting_base {
+class fake_int_setting final : public fake_service<tessaphon::host_setting_defaults<tessaphon::host_setting_int>>,
+                               public fake_setting_base {
 public:
     fake_int_setting(std::string n, std::int32_t v) : setting_name(std::move(n)), value(v) {}
     const char* name() override { return setting_name.c_str(); }
@@ -170,7 +172,7 @@ struct host_offer {
     bool settings = true;
 };
 
-class fake_host final : public tessaphon::host_callback {
+class fake_host final : public tessaphon::host_callback_defaults {
 public:
     fake_host();
     tessaphon::service_object* enumerate_instances(const tessaphon::guid* cls, std::int32_t index) override;
