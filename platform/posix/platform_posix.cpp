@@ -346,16 +346,17 @@ int wide_to_ansi(const char16_t* source, int source_units, char* destination, in
     if (source == nullptr || source_units < 0 || (source_units > 0 && !destination))
         return 0;
     const char* table = cp1252_of_units();
-    // Never more bytes than units: with that much room no character needs the room checked.
-    bool roomy = room_bytes >= source_units;
+    if (room_bytes < 0)
+        return 0;
+    // Never more bytes than units: with that much room the check below never fires.
+    const int room = room_bytes >= source_units ? source_units : room_bytes;
     int written = 0;
     for (int i = 0; i < source_units; ++i) {
         char16_t unit = source[i];
         // A surrogate pair is one character the code page lacks: one default character.
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < source_units && source[i + 1] >= 0xDC00 &&
-            source[i + 1] <= 0xDFFF)
+        if ((unit & 0xFC00) == 0xD800 && i + 1 < source_units && (source[i + 1] & 0xFC00) == 0xDC00)
             ++i;
-        if (!roomy && written >= room_bytes)
+        if (written == room)
             return 0; // as the system: insufficient buffer
         destination[written++] = table[unit];
     }
