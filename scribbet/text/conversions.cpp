@@ -260,13 +260,11 @@ std::uint32_t ansi_to_utf16(const char* source, char16_t* destination, std::uint
 
 namespace {
 
-// `n` units without a zero among them; the zero goes after whatever the system writes, so it
-// gets one byte less than the room. Room 0 would make the system only measure the text, so a room
-// of 1 converts nothing.
+// `n` units without a zero among them into a room of at least 1; the zero goes after whatever the
+// system writes, so it gets one byte less than the room. Room 0 would make the system only measure
+// the text, so a room of 1 converts nothing.
 std::uint32_t units_to_ansi(const char16_t* source, std::uint32_t n, char* destination, std::uint32_t room)
 {
-    if (room == 0)
-        return 0;
     std::uint32_t usable = room - 1;
     int written = 0;
     if (n > 0 && usable > 0 && n <= 0x7FFFFFFF)
@@ -282,6 +280,8 @@ std::uint32_t units_to_ansi(const char16_t* source, std::uint32_t n, char* desti
 
 std::uint32_t utf16_to_ansi(const char16_t* source, char* destination, std::uint32_t limit, std::uint32_t room)
 {
+    if (room == 0)
+        return 0;
     return units_to_ansi(source, bounded_length16(source, limit), destination, room);
 }
 
