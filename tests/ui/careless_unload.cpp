@@ -276,7 +276,7 @@ int main(int argc, char** argv)
     options.echo_console = false;
     auto* app = new tessaphon_host::host_app(options);
     const std::filesystem::path out =
-        test_support::program_folder() / ("careless-unload-" + state + "-" + thread + ".txt");
+        std::filesystem::temp_directory_path() / ("scribbet-careless-unload-" + state + "-" + thread + ".txt");
     DeleteFileW(out.c_str());
     app->set_component_setting("file_name", test_support::utf8(out));
     app->set_component_setting("plugin_on", 1);

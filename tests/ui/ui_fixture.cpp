@@ -3,8 +3,11 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <system_error>
 
 #include "core/win32_text.h"
 #include "ui/resource.h"
@@ -59,9 +62,28 @@ std::string stored_text(tessaphon_host::host_app& app, const std::string& key)
     return record == nullptr ? "<missing>" : std::string(record->data.begin(), record->data.end());
 }
 
+// The program's output files go to a scratch folder of its own under the system's temporary
+// folder, made at the first use and removed when the program ends.
+const std::wstring& scratch_folder()
+{
+    struct folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("scribbet-ui-" + std::to_string(GetCurrentProcessId()));
+        folder() { std::filesystem::create_directories(path); }
+        ~folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const folder made;
+    static const std::wstring text = made.path.wstring() + L"\\";
+    return text;
+}
+
 std::string output_path(const std::string& name)
 {
-    std::string path = utf8(program_folder()) + name;
+    std::string path = utf8(scratch_folder()) + name;
     DeleteFileW(wide(path).c_str());
     return path;
 }

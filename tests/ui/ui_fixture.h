@@ -18,7 +18,7 @@ std::int32_t stored_int(tessaphon_host::host_app& app, const std::string& key);
 std::string stored_text(tessaphon_host::host_app& app, const std::string& key);
 
 // Files, by UTF-8 path.
-std::string output_path(const std::string& name); // beside the test program; removed first
+std::string output_path(const std::string& name); // in the program's scratch folder; removed first
 bool file_exists(const std::string& path);
 using test_support::file_bytes;
 std::vector<std::uint8_t> bytes_of(const std::string& text);
