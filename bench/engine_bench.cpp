@@ -479,14 +479,18 @@ template <class Step> void count_heap(benchmark::State& state, Step step)
         step(); // steady state first
     memory.loop_begins();
     heap_calls before = heap_calls_now();
+    std::uint64_t seam_before = posix_heap_requests();
     for (auto _ : state)
         step();
     heap_calls used = heap_calls_now() - before;
+    std::uint64_t seam_used = posix_heap_requests() - seam_before;
     auto per = [&](std::uint64_t n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
     state.counters["allocations"] = per(used.allocations);
     state.counters["reallocations"] = per(used.reallocations);
     state.counters["frees"] = per(used.frees);
     state.counters["bytes"] = per(used.bytes);
+    // The component's own share: every one of its heap requests goes through the seam.
+    state.counters["component_requests"] = per(seam_used);
 }
 
 // range(1): 0 for the default script, else a title of that many bytes that the host's formatter
