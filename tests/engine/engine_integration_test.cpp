@@ -81,10 +81,9 @@ class engine_integration : public testing::Test {
 protected:
     void SetUp() override
     {
-        static int counter = 0;
-        folder = fs::temp_directory_path() / ("scribbet-integration-" + std::to_string(++counter));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        // Named for this process: two test runs at once (two checkouts) must not share a folder.
+        scratch = std::make_unique<test_support::scratch_folder>("scribbet-integration");
+        folder = scratch->path();
         output = folder / "now.txt";
 
         tessaphon_host::host_options options;
@@ -113,8 +112,7 @@ protected:
             app->unload();
             app.reset();
         }
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        scratch.reset();
     }
 
     std::vector<std::string> entries() const { return split(file_text(output), '|'); }
@@ -129,6 +127,7 @@ protected:
     }
 
     std::unique_ptr<host_app> app;
+    std::unique_ptr<test_support::scratch_folder> scratch;
     fs::path folder;
     fs::path output;
 };
