@@ -193,7 +193,8 @@ void remove_orphaned_new_files(const char* path)
     const char16_t* units = whole.get();
     std::uint32_t count = whole.size();
     std::uint32_t folder_units = count;
-    while (folder_units > 0 && units[folder_units - 1] != '\\' && units[folder_units - 1] != '/')
+    while (folder_units > 0 && units[folder_units - 1] != '\\' && units[folder_units - 1] != '/' &&
+           !(folder_units == 2 && units[1] == ':'))
         --folder_units;
     if (folder_units == count)
         return;
