@@ -195,6 +195,8 @@ void write_output_file(std::int32_t append)
     }
     if (held.waiting || anything_left())
         start_retry_timer(retry_tick);
+    else
+        stop_retry_timer();
     take_outcome(outcome, output_text, output_path.get_text());
 }
 

@@ -562,6 +562,30 @@ TEST_F(replace_in_one_step, a_waiting_text_lands_before_quit_and_before_an_appen
     expect_written(cat({text_of[0], separator_of[0], text_of[0]}));
 }
 
+// The file name changes while a text waits: the waiting text still lands in its own file (here
+// in place, its reader holding on), and the new text goes to the new name.
+TEST_F(replace_in_one_step, a_waiting_text_lands_in_its_own_file_when_the_name_changes)
+{
+    write_file(output(), to_bytes("older"));
+    forget_last_write();
+    posix_refuse_replaces(100000, 1);
+    scribbet::output_text.set("first", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    posix_refuse_replaces(1, 1);
+
+    const fs::path other = folder() / "other.txt";
+    use_output(other);
+    scribbet::output_text.set("N\xC3\xA9", scribbet::no_limit);
+    scribbet::write_output_file(0);
+    posix_refuse_replaces(0, 0);
+
+    EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("first")));
+    EXPECT_EQ(hex(file_bytes(other)), hex(text_of[0]));
+    EXPECT_STREQ(st::last_file_written.get(), utf8_path(other).c_str());
+    EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"other.txt", "out.txt"}));
+    EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+}
+
 // A new file that cannot be removed at once (a scanner holds it) is removed by the retry timer;
 // one that stays is named on the console once.
 TEST_F(replace_in_one_step, a_new_file_that_cannot_be_removed_is_removed_later_or_named_once)
