@@ -393,5 +393,7 @@ int main(int argc, char** argv)
     if (retry && test_support::file_text(out) != "idle")
         finish(2, "the waiting text was not written in place");
     pump_for(200);
+    // A passing run leaves nothing in the temporary folder; a failing one keeps its file to look at.
+    DeleteFileW(out.c_str());
     finish(0, "nothing ran in an unloaded image and nothing was sent during FreeLibrary");
 }
