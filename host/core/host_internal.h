@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host_app.h"
+#include "core/host_types.h"
 #include "core/module_loader.h"
 #include "core/string_text.h"
 #include "tessaphon/guids.h"
@@ -267,10 +267,6 @@ struct host_state {
     tessaphon::service_object* enumerate(const tessaphon::guid* cls, std::int32_t index);
     void problem(std::string text);
     void add_console(log_entry entry);
-};
-
-struct host_app::impl : host_state {
-    using host_state::host_state;
 };
 
 // The component's file name without folder and extension ("scribbet"), which names its settings

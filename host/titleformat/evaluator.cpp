@@ -1,6 +1,5 @@
 #include "titleformat/evaluator.h"
 
-#include "titleformat/functions.h"
 #include "titleformat/text_ops.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Evaluation of a parsed script over the caller's fields, within the output and work bounds.
 #include "titleformat/script_tree.h"
-#include "titleformat/titleformat.h"
+#include "titleformat/script_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +51,16 @@ private:
     bool cut_ = false;
     bool out_of_work_ = false;
 };
+
+// A script function ($if, $left, ...), found by the parser and run by the evaluator.
+struct function_def {
+    std::string_view name;
+    int min_args;
+    int max_args; // any_count: no upper bound
+    // Receives the unevaluated arguments, so conditionals evaluate only the branch they take.
+    piece (*run)(evaluator& ev, const std::vector<node>& args);
+    bool pairs_after_first = false; // the arguments after the first come in pairs
+};
+constexpr int any_count = -1;
 
 } // namespace tessaphon_host::titleformat::detail
