@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/host_app.h"
+#include "core/host_files.h"
 #include "core/host_internal.h"
 
 #ifdef _WIN32
@@ -24,15 +25,6 @@ std::string settings_file(const host_state& s, const std::string& stem)
     if (dir.back() != '/' && dir.back() != '\\')
         dir += '/';
     return dir + stem + ".settings";
-}
-
-std::FILE* open_file(const std::string& path, const char* mode)
-{
-#ifdef _WIN32
-    return _wfopen(widen(path).c_str(), widen(mode).c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
 }
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out)

@@ -7,64 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include "core/win32_text.h"
-#endif
+#include "core/host_files.h"
 
 namespace tessaphon_host {
 
 namespace {
-
-std::FILE* open_file(const std::string& path, const char* mode)
-{
-#ifdef _WIN32
-    return _wfopen(widen(path).c_str(), widen(mode).c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-// A tag's name also has its "=" escaped, so the first bare "=" ends it.
-std::string escaped(const std::string& text, bool name = false)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '=':
-            out += name ? "\\=" : "=";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescaped(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        char next = text[++i];
-        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return out;
-}
 
 std::vector<std::string> fields_of(const std::string& line)
 {
@@ -203,8 +150,9 @@ bool write_playlist(const std::string& file, const std::vector<track>& tracks, s
         char length[32];
         std::snprintf(length, sizeof length, "%.3f", t.length_seconds);
         text += escaped(t.path) + "\t" + length;
+        // A tag's name also has its "=" escaped, so the first bare "=" ends it.
         for (const auto& tag : t.tags)
-            text += "\t" + escaped(tag.first, true) + "=" + escaped(tag.second);
+            text += "\t" + escaped(tag.first, '=') + "=" + escaped(tag.second);
         text += "\n";
     }
     // Beside the old file first, so a failure half-way leaves the old playlist whole.

@@ -6,11 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/host_files.h"
 #include "titleformat/utf8.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace tessaphon_host::session {
 namespace {
@@ -100,20 +97,6 @@ std::string checked_utf8(std::string_view bytes)
     return out;
 }
 
-std::FILE* open_for_reading(const std::string& path)
-{
-#ifdef _WIN32
-    int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    if (units <= 0)
-        return nullptr;
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), units);
-    return _wfopen(wide.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 } // namespace
 
 bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger, std::string* why)
@@ -126,7 +109,7 @@ bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t li
             *why = errno != 0 ? std::strerror(errno) : fallback;
     };
     errno = 0;
-    std::FILE* f = open_for_reading(path);
+    std::FILE* f = open_file(path, "rb");
     if (!f) {
         reason("the name does not convert");
         return false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/host_files.h"
 #include "session/file_text.h"
 #include "session/session_script.h"
 
@@ -81,29 +82,7 @@ std::string join(const std::string& folder, const std::string& name)
 // A text as it would be written in a session file, so a mismatch shows its line ends and tabs.
 std::string shown(const std::string& text)
 {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + "\"";
+    return "\"" + escaped(text, '"') + "\"";
 }
 
 std::string clock_text(std::uint64_t ms)

@@ -7,12 +7,40 @@
 #include <utility>
 #include <vector>
 
+#include "core/host_files.h"
 #include "core/playlist_file.h"
 #include "test_support.h"
 
 namespace {
 
 using tags = std::vector<std::pair<std::string, std::string>>;
+
+// The escapes of the host's line-based files (the playlist, a session's messages): each text comes
+// back unchanged, and only the chosen extra character is escaped besides the four controls.
+TEST(host_files, escaped_texts_come_back_and_escape_only_what_they_are_asked_to)
+{
+    using namespace std::string_literals;
+    struct escape_case {
+        std::string text;
+        char also;
+        std::string expected;
+    };
+    const escape_case cases[] = {
+        {"plain", '\0', "plain"},
+        {"a\tb\nc\rd\\e", '\0', "a\\tb\\nc\\rd\\\\e"},
+        {"x=y \"q\"", '=', "x\\=y \"q\""},
+        {"x=y \"q\"", '"', "x=y \\\"q\\\""},
+        // No extra character means none: a zero byte in the text stays as it is.
+        {"a\0b"s, '\0', "a\0b"s},
+        {"", '=', ""},
+    };
+    for (const escape_case& c : cases) {
+        EXPECT_EQ(tessaphon_host::escaped(c.text, c.also), c.expected) << c.text;
+        EXPECT_EQ(tessaphon_host::unescaped(c.expected), c.text) << c.text;
+    }
+    // A backslash at the very end has nothing to escape and stays.
+    EXPECT_EQ(tessaphon_host::unescaped("end\\"), "end\\");
+}
 
 TEST(playlist_file, a_file_gets_its_tags_from_its_name_and_folder)
 {
