@@ -26,6 +26,7 @@
 #include "alloc_count.h"
 #include "core/host_app.h"
 #include "core/string_text.h"
+#include "host_calls.h"
 #include "paired.h"
 #include "platform.h"
 #include "posix/posix_system.h"
@@ -101,13 +102,6 @@ std::u16string to_utf16(const std::string& text)
     return out;
 }
 
-std::vector<std::uint8_t> int_bytes(std::int32_t v)
-{
-    auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-            static_cast<std::uint8_t>(u >> 24)};
-}
-
 std::vector<char> file_bytes(const fs::path& path)
 {
     std::vector<char> out;
@@ -174,16 +168,8 @@ struct bench_host {
     }
 
     // Settings change as the host would hand over a stored block.
-    void set(const std::string& key, std::int32_t value)
-    {
-        auto block = tessaphon_host::make_settings_block({{key, int_bytes(value)}});
-        app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
-    }
-    void set(const std::string& key, const std::string& text)
-    {
-        auto block = tessaphon_host::make_settings_block({{key, {text.begin(), text.end()}}});
-        app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
-    }
+    void set(const std::string& key, std::int32_t value) { bench::load_setting(*app, key, value); }
+    void set(const std::string& key, const std::string& text) { bench::load_setting(*app, key, text); }
     void use_file(const fs::path& path)
     {
         file = path;
@@ -191,15 +177,7 @@ struct bench_host {
     }
     void update() { menu->run_single_command(); }
     // The extra fields the component hands the formatter right now.
-    std::string current_fields()
-    {
-        app->keep_extra_fields(true);
-        update();
-        app->keep_extra_fields(false);
-        std::string fields = app->last_extra_fields();
-        fields.append(2, '\0');
-        return fields;
-    }
+    std::string current_fields() { return bench::fields_of_update(*app, menu); }
 
     std::unique_ptr<tessaphon_host::host_app> app;
     tessaphon::playback_service* playback = nullptr;

@@ -29,6 +29,7 @@
 
 #include "core/host_app.h"
 #include "core/string_text.h"
+#include "host_calls.h"
 #include "paired.h"
 #include "tessaphon/guids.h"
 
@@ -110,13 +111,6 @@ void write_plain(const fs::path& path, const std::string& bytes)
     std::fclose(f);
 }
 
-std::vector<std::uint8_t> int_bytes(std::int32_t v)
-{
-    auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-            static_cast<std::uint8_t>(u >> 24)};
-}
-
 using tessaphon_host::string_text;
 
 struct wine_host {
@@ -127,27 +121,11 @@ struct wine_host {
     std::string default_script;
 
     // Settings change as the host would hand over a stored block.
-    void set(const std::string& key, std::int32_t value)
-    {
-        auto block = tessaphon_host::make_settings_block({{key, int_bytes(value)}});
-        app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
-    }
-    void set(const std::string& key, const std::string& text)
-    {
-        auto block = tessaphon_host::make_settings_block({{key, {text.begin(), text.end()}}});
-        app->link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
-    }
+    void set(const std::string& key, std::int32_t value) { bench::load_setting(*app, key, value); }
+    void set(const std::string& key, const std::string& text) { bench::load_setting(*app, key, text); }
     void update() { menu->run_single_command(); }
     // The extra fields the component hands the formatter right now.
-    std::string current_fields()
-    {
-        app->keep_extra_fields(true);
-        update();
-        app->keep_extra_fields(false);
-        std::string fields = app->last_extra_fields();
-        fields.append(2, '\0');
-        return fields;
-    }
+    std::string current_fields() { return bench::fields_of_update(*app, menu); }
 };
 
 // A full update (the menu command) of a title of `bytes`, against the floor, and with the host's
