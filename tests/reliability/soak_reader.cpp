@@ -30,6 +30,20 @@
 
 namespace {
 
+// The whole file through `read` (bytes into the room it is given; 0 at the end or on an error), in
+// a buffer that doubles whenever it fills.
+template <typename Read> void read_to_end(soak::bytes& out, Read read)
+{
+    out.resize(1 << 20);
+    std::size_t total = 0;
+    for (std::size_t got; (got = read(out.data() + total, out.size() - total)) > 0;) {
+        total += got;
+        if (total == out.size())
+            out.resize(out.size() * 2);
+    }
+    out.resize(total);
+}
+
 // False when the file could not be opened; `denied` then says whether the name was there.
 bool read_with_create_file(const wchar_t* path, soak::bytes& out, DWORD hold_ms, bool& denied)
 {
@@ -40,15 +54,10 @@ bool read_with_create_file(const wchar_t* path, soak::bytes& out, DWORD hold_ms,
         denied = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return false;
     }
-    out.resize(1 << 20);
-    std::size_t total = 0;
-    DWORD got = 0;
-    while (ReadFile(file, out.data() + total, static_cast<DWORD>(out.size() - total), &got, nullptr) && got > 0) {
-        total += got;
-        if (total == out.size())
-            out.resize(out.size() * 2);
-    }
-    out.resize(total);
+    read_to_end(out, [file](unsigned char* at, std::size_t room) -> std::size_t {
+        DWORD got = 0;
+        return ReadFile(file, at, static_cast<DWORD>(room), &got, nullptr) ? got : 0;
+    });
     if (hold_ms > 0)
         Sleep(hold_ms);
     CloseHandle(file);
@@ -62,14 +71,7 @@ bool read_with_fopen(const wchar_t* path, soak::bytes& out, DWORD hold_ms, bool&
         denied = errno != ENOENT;
         return false;
     }
-    out.resize(1 << 20);
-    std::size_t total = 0;
-    for (std::size_t got; (got = std::fread(out.data() + total, 1, out.size() - total, file)) > 0;) {
-        total += got;
-        if (total == out.size())
-            out.resize(out.size() * 2);
-    }
-    out.resize(total);
+    read_to_end(out, [file](unsigned char* at, std::size_t room) { return std::fread(at, 1, room, file); });
     if (hold_ms > 0)
         Sleep(hold_ms);
     std::fclose(file);
