@@ -18,6 +18,9 @@ namespace {
 // enough for a widget or an overlay to finish its read, short enough that the file is never
 // far behind.
 constexpr std::uint32_t held_bound_ms = 2000;
+// At quit no timer tries again: a new file that a scanner holds for a moment (its quit text's,
+// made just before) is waited for, up to this long for all of them together.
+constexpr std::uint32_t quit_patience_ms = 250;
 
 bool same_text(text_buffer& a, text_buffer& b)
 {
@@ -120,10 +123,13 @@ void retry_waiting(bool last_chance)
 
 void retry_left_behind(bool last_chance)
 {
+    const std::uint32_t started = platform::tick_ms();
     for (left_file& f : held.left) {
         if (!f.used)
             continue;
-        if (remove_new_file(f.name.get_text(), f.unicode)) {
+        std::uint32_t gone = platform::tick_ms() - started;
+        std::uint32_t patience = last_chance && gone < quit_patience_ms ? quit_patience_ms - gone : 0;
+        if (remove_new_file(f.name.get_text(), f.unicode, patience)) {
             f.used = false;
         } else if (last_chance || platform::tick_ms() - f.since_ms >= held_bound_ms) {
             report_note(note_code::left_behind, f.name.get_text());

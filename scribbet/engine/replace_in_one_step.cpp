@@ -19,6 +19,8 @@ constexpr int held_retries = 3;
 // A new file that another program (a virus scanner, an indexer) holds cannot be removed until it
 // lets go; a few quick tries, then the caller tries again later.
 constexpr int remove_tries = 3;
+// Between the tries of a patient removal: the other program gets the time to let go.
+constexpr std::uint32_t patient_remove_gap_ms = 5;
 
 // The part of a new file's name after the output file's.
 const char new_file_infix[] = ".~scribbet-";
@@ -179,10 +181,19 @@ platform::replace_result put_in_place(const char* new_file, const char* path, bo
     return replace(from, to);
 }
 
-bool remove_new_file(const char* new_file, bool unicode)
+bool remove_new_file(const char* new_file, bool unicode, std::uint32_t patience_ms)
 {
     system_name name(new_file, unicode);
-    return name.usable() && remove_and_check(name);
+    if (!name.usable())
+        return false;
+    // The pauses are counted as well as timed: a clock that does not move cannot hold it up.
+    const std::uint32_t started = platform::tick_ms();
+    for (std::uint32_t paused = 0; !remove_and_check(name); paused += patient_remove_gap_ms) {
+        if (paused >= patience_ms || platform::tick_ms() - started >= patience_ms)
+            return false;
+        platform::sleep_ms(patient_remove_gap_ms);
+    }
+    return true;
 }
 
 void remove_orphaned_new_files(const char* path)

@@ -30,8 +30,9 @@ replace_report replace_in_one_step(output_names& path, const encoded_text& conte
 // new file was made in.
 platform::replace_result put_in_place(const char* new_file, const char* path, bool unicode);
 
-// Removes a new file, trying again a few times; true once its name is gone.
-bool remove_new_file(const char* new_file, bool unicode);
+// Removes a new file, trying again a few times; true once its name is gone. With patience, keeps
+// trying for up to that long, for the last chance at quit, when nothing tries again later.
+bool remove_new_file(const char* new_file, bool unicode, std::uint32_t patience_ms = 0);
 
 // Removes the new files beside `path` that a process no longer running left there: only names of
 // the form this writer gives them, for that very file, of a process id that no running process

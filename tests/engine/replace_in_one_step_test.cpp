@@ -618,6 +618,34 @@ TEST_F(replace_in_one_step, a_new_file_that_cannot_be_removed_is_removed_later_o
     }
 }
 
+// At quit no timer tries again: a new file that a scanner holds a moment longer than the quick
+// tries (made by the quit's own write) is still removed; one that stays is named once.
+TEST_F(replace_in_one_step, at_quit_a_new_file_held_a_moment_is_still_removed)
+{
+    for (std::uint32_t refusals : {10u, 100000u}) {
+        SCOPED_TRACE(refusals == 10 ? "held a moment" : "never removable");
+        write_file(output(), to_bytes("older"));
+        forget_last_write();
+        posix_refuse_replaces(1, 0);
+        posix_refuse_removes(refusals);
+        scribbet::write_output_file(0);
+
+        scribbet::finish_held_writes();
+        posix_refuse_removes(0);
+
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+        if (refusals == 10) {
+            expect_written(text_of[0]);
+        } else {
+            ASSERT_EQ(host.console.lines.size(), 1u);
+            EXPECT_NE(host.console.lines[0].message.find("could not remove"), std::string::npos);
+            const std::vector<std::string> names = names_in(folder());
+            ASSERT_EQ(names.size(), 2u);
+            fs::remove(folder() / names[1]);
+        }
+    }
+}
+
 TEST_F(replace_in_one_step, no_room_for_a_new_file_beside_it_writes_in_place)
 {
     // A name as long as a name may be: the new file's longer name cannot be made.
