@@ -99,7 +99,7 @@ std::string default_profile_folder(std::string* why)
         return narrow(folder) + "\\tessaphon";
     return none("the system names no application data folder (APPDATA is not set)");
 #else
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored, as XDG says.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
         return std::string(config) + "/tessaphon";
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
