@@ -2,22 +2,26 @@
 
 namespace tessaphon_host {
 
+bool register_window_class(const wchar_t* name, WNDPROC procedure, int background)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+    wc.lpszClassName = name;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 namespace {
 const wchar_t window_class[] = L"tessaphon_main";
 
 bool register_class()
 {
     static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW; // replaced per window in create()
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = window_class;
-    registered = RegisterClassExW(&wc) != 0;
+    if (!registered)
+        registered = register_window_class(window_class, DefWindowProcW, COLOR_WINDOW); // proc replaced in create()
     return registered;
 }
 } // namespace

@@ -10,6 +10,10 @@
 
 namespace tessaphon_host {
 
+// Registers a window class of the host's program (arrow cursor, `background` a system colour index
+// such as COLOR_WINDOW); true when it is registered, also by an earlier call.
+bool register_window_class(const wchar_t* name, WNDPROC procedure, int background);
+
 class main_window {
 public:
     main_window() = default;

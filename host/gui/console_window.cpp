@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/main_window_win32.h"
 #include "core/win32_text.h"
 
 namespace tessaphon_host {
@@ -40,16 +41,8 @@ bool console_window::open(HWND owner)
         return true;
     }
     static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &console_window::procedure;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        wc.lpszClassName = window_class;
-        registered = RegisterClassExW(&wc) != 0;
-    }
+    if (!registered)
+        registered = register_window_class(window_class, &console_window::procedure, COLOR_WINDOW);
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
     // Owned, not a child: it stays above the main window but moves on its own.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "core/main_window_win32.h"
 #include "core/playlist_file.h"
 #include "core/win32_text.h"
 
@@ -127,16 +128,8 @@ bool entry_editor::open(HWND owner)
         return true;
     }
     static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &entry_editor::procedure;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = L"tessaphon_entry";
-        registered = RegisterClassExW(&wc) != 0;
-    }
+    if (!registered)
+        registered = register_window_class(L"tessaphon_entry", &entry_editor::procedure, COLOR_BTNFACE);
     window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, L"tessaphon_entry", L"Add playlist entry",
                               WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 420, 250, owner,
                               nullptr, GetModuleHandleW(nullptr), this);

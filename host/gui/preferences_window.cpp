@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/main_window_win32.h"
 #include "core/win32_text.h"
 
 namespace tessaphon_host {
@@ -21,16 +22,9 @@ constexpr SIZE initial_area{500, 480};
 bool register_class()
 {
     static bool registered = false;
-    if (registered)
-        return true;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW; // replaced per window once the object is attached
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = window_class;
-    registered = RegisterClassExW(&wc) != 0;
+    // The procedure is replaced per window once the object is attached.
+    if (!registered)
+        registered = register_window_class(window_class, DefWindowProcW, COLOR_BTNFACE);
     return registered;
 }
 

@@ -16,6 +16,7 @@
 #include "core/host_paths.h"
 #include "core/main_window_win32.h"
 #include "core/playlist_file.h"
+#include "core/win32_text.h"
 #include "gui/console_window.h"
 #include "gui/host_gui.h"
 #include "gui/player_panel.h"
@@ -37,22 +38,11 @@ fs::path component_to_install()
 #endif
 }
 
-std::wstring wide(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
 std::string window_text(HWND window)
 {
     wchar_t text[1024] = {};
     int n = GetWindowTextW(window, text, 1024);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, n, out.data(), bytes, nullptr, nullptr);
-    return out;
+    return tessaphon_host::narrow(std::wstring(text, static_cast<std::size_t>(n > 0 ? n : 0)));
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text)
@@ -101,7 +91,7 @@ public:
         fs::create_directories(fs::u8path(appdata_));
         if (const wchar_t* old = _wgetenv(L"APPDATA"))
             old_appdata_ = old;
-        _wputenv_s(L"APPDATA", wide(appdata_).c_str());
+        _wputenv_s(L"APPDATA", tessaphon_host::widen(appdata_).c_str());
     }
     ~installed_player() { _wputenv_s(L"APPDATA", old_appdata_.c_str()); }
 
@@ -156,7 +146,7 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         ASSERT_TRUE(choose(main, L"File", L"Preferences..."));
         HWND page = gui.current_page();
         ASSERT_NE(page, nullptr);
-        SetWindowTextW(GetDlgItem(page, IDC_PATH_BOX), wide(out).c_str());
+        SetWindowTextW(GetDlgItem(page, IDC_PATH_BOX), tessaphon_host::widen(out).c_str());
         HWND encoding = GetDlgItem(page, IDC_ENCODING_LIST);
         int utf8 = static_cast<int>(SendMessageW(encoding, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                  reinterpret_cast<LPARAM>(L"Unicode (UTF-8)")));
