@@ -1,7 +1,9 @@
 #pragma once
-// The output file writer.
+// The output file writer's entry: the text and the settings in, the outcome recorded and reported.
 #include <cstdint>
 
+#include "engine/file_writer.h"
+#include "engine/held_writes.h"
 #include "engine/output_texts.h"
 
 namespace scribbet {
@@ -11,11 +13,11 @@ namespace scribbet {
 // nothing is recorded as written until it lands.
 void write_output_file(std::int32_t append);
 
-// One tick of the retry timer: tries again to put a waiting text in place (writing it in place
-// once the reader has held the file too long) and to remove new files left behind. With
-// `last_chance`, whatever still waits is written in place and what cannot be removed is named.
-void retry_held_writes(bool last_chance);
-// On quit: the waiting text put in place or written in place, and the retry timer stopped.
-void finish_held_writes();
+// Reports an outcome's errors, then records a written text as the output file's last write.
+void take_output_outcome(const write_outcome& outcome, text_buffer& text, const char* path);
+
+// The output file's writer and its held write, defined with the other static objects.
+extern file_writer output_writer;
+extern held_write output_held;
 
 } // namespace scribbet

@@ -57,9 +57,6 @@ private:
     std::optional<system_name> ansi_;
 };
 
-// The output file's names, kept between writes.
-extern output_names kept_output_names;
-
 // True for a name the writer must not open: one that does not convert whole, or a device.
 bool refused_path(const char* path);
 

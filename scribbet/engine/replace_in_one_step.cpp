@@ -1,5 +1,6 @@
 #include "engine/replace_in_one_step.h"
 
+#include "engine/new_file_names.h"
 #include "engine/output_stream.h"
 #include "platform.h"
 #include "tessaphon/utf8api.h"
@@ -21,26 +22,6 @@ constexpr int held_retries = 3;
 constexpr int remove_tries = 3;
 // Between the tries of a patient removal: the other program gets the time to let go.
 constexpr std::uint32_t patient_remove_gap_ms = 5;
-
-// The part of a new file's name after the output file's.
-const char new_file_infix[] = ".~scribbet-";
-const char new_file_suffix[] = ".tmp";
-
-// Numbers the new files of this process, so that no two calls ever pick the same name.
-std::uint32_t replacement_serial = 0;
-
-// Beside the output file, so that putting it in place is a rename within one folder; named as
-// no user would name a file, and unique to this process and call.
-void replacement_path_for(const char* path, text_buffer& out)
-{
-    char digits[66];
-    out.set(path, no_limit);
-    out.append(new_file_infix, no_limit);
-    out.append(platform::uint_to_text(platform::process_id(), digits, 16), no_limit);
-    out.append("-", no_limit);
-    out.append(platform::uint_to_text(++replacement_serial, digits, 16), no_limit);
-    out.append(new_file_suffix, no_limit);
-}
 
 bool replaceable(const system_name& name)
 {
@@ -75,26 +56,6 @@ bool remove_and_check(const system_name& name)
     return false;
 }
 
-bool hex_digits(const char16_t*& p, std::uint32_t& value)
-{
-    const char16_t* start = p;
-    value = 0;
-    for (; (*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'); ++p) {
-        if (p - start >= 8)
-            return false;
-        value = value * 16 + static_cast<std::uint32_t>(*p <= '9' ? *p - '0' : *p - 'a' + 10);
-    }
-    return p != start;
-}
-
-bool starts_with(const char16_t*& p, const char* ascii)
-{
-    for (; *ascii != 0; ++p, ++ascii)
-        if (*p != static_cast<char16_t>(*ascii))
-            return false;
-    return true;
-}
-
 struct orphan_search {
     const char16_t* base; // the output file's name, without its folder
     std::uint32_t base_units;
@@ -103,25 +64,14 @@ struct orphan_search {
     std::uint32_t own_id;
 };
 
-// The process id in a new file's name made for the searched file, or false for any other name.
-bool new_file_of(const orphan_search& search, const char16_t* name, std::uint32_t& id)
-{
-    for (std::uint32_t i = 0; i < search.base_units; ++i)
-        if (name[i] != search.base[i])
-            return false;
-    const char16_t* p = name + search.base_units;
-    std::uint32_t serial = 0;
-    return starts_with(p, new_file_infix) && hex_digits(p, id) && starts_with(p, "-") && hex_digits(p, serial) &&
-           starts_with(p, new_file_suffix) && *p == 0;
-}
-
 bool remove_if_orphaned(const char16_t* name, void* context)
 {
     const auto& search = *static_cast<const orphan_search*>(context);
     std::uint32_t id = 0;
     // A name with this process's own id is a predecessor's that had the same id (Wine hands out
     // the same few ids run after run): none of this process's new files waits while it sweeps.
-    if (!new_file_of(search, name, id) || (id != search.own_id && platform::process_running(id)))
+    if (!is_new_file_name(search.base, search.base_units, name, id) ||
+        (id != search.own_id && platform::process_running(id)))
         return true;
     std::uint32_t units = bounded_length16(name, no_limit);
     mem_block whole(growth_mode::exact);
@@ -144,7 +94,7 @@ replace_report replace_in_one_step(output_names& path, const encoded_text& conte
     const system_name& target = path.form(unicode);
     if (!target.usable() || !replaceable(target))
         return {replace_outcome::write_in_place, false, unicode};
-    replacement_path_for(path.text(), new_file);
+    make_new_file_name(path.text(), new_file);
     system_name replacement(new_file.get_text(), unicode);
     std::FILE* file = replacement.usable() ? create_new(replacement) : nullptr;
     if (file == nullptr)
@@ -210,10 +160,8 @@ void remove_orphaned_new_files(const char* path)
     if (folder_units == count)
         return;
     // The system is asked for the names that start as the new files do; each is checked whole.
-    text_buffer pattern_text(path);
-    pattern_text.append(new_file_infix, no_limit);
-    pattern_text.append("*", no_limit);
-    pattern_text.append(new_file_suffix, no_limit);
+    text_buffer pattern_text;
+    new_file_pattern(path, pattern_text);
     wide_copy pattern = wide_copy_of_utf8(pattern_text.get_text(), no_limit);
     if (!pattern.allocated())
         return;

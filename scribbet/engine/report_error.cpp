@@ -1,6 +1,5 @@
 #include "engine/report_error.h"
 
-#include "engine/output_texts.h"
 #include "frame/host_connection.h"
 #include "frame/host_lookup.h"
 #include "settings/component_settings.h"
@@ -45,14 +44,14 @@ const char* const note_table[] = {
 
 } // namespace
 
-void report_error(error_code error)
+void report_error(error_code error, const char* path)
 {
     auto code = static_cast<std::int32_t>(error);
     if (code < 1 || code > error_count)
         return;
     const error_row& row = error_table[code - 1];
     text_buffer message;
-    format_message(message, row.message, {code, output_path.get_text()});
+    format_message(message, row.message, {code, path});
 
     // The first failed open of a profile goes out loudly, once; later ones quietly.
     bool loud_open_failure = error == error_code::open_failed && settings::show_error.get() != 0;

@@ -14,8 +14,9 @@ enum class error_code : std::int32_t {
     format_failed = 6,        // the playing script could not be formatted; nothing written
 };
 
-// Sends the error's message to the host console; a value outside the table sends nothing.
-void report_error(error_code code);
+// Sends the error's message, naming the output file's `path` where it names one, to the host
+// console; a value outside the table sends nothing.
+void report_error(error_code code, const char* path);
 
 // Notes of the one-step replace, each naming a file.
 enum class note_code : std::int32_t {

@@ -55,7 +55,7 @@ void write_track_text(tessaphon::track_handle* track)
     if (format_playing_text(*track))
         write_now();
     else
-        report_error(error_code::format_failed);
+        report_error(error_code::format_failed, "");
     special_fields_block.empty_fields();
 }
 
@@ -73,7 +73,7 @@ void refresh_playing(std::int32_t only_if_changed)
     if (format_playing_text(*track))
         commit_output(only_if_changed);
     else
-        report_error(error_code::format_failed);
+        report_error(error_code::format_failed, "");
     track->release();
 }
 

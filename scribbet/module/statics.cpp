@@ -2,6 +2,7 @@
 // the order written here and not the linker's. Registry entries go to the front as they are
 // constructed, so the host walks them in reverse.
 #include "engine/host_setting_watch.h"
+#include "engine/output_file.h"
 #include "engine/output_stream.h"
 #include "engine/output_texts.h"
 #include "engine/special_fields.h"
@@ -27,10 +28,9 @@ const bool component_info_owned = (component_info.set_owner(&component_info_serv
 
 text_buffer output_text;
 text_buffer last_written_text;
-text_buffer output_path;
-held_writes held;
 mem_block encoding_store{growth_mode::exact};
-output_names kept_output_names;
+file_writer output_writer;
+held_write output_held{output_writer, take_output_outcome};
 
 namespace settings {
 

@@ -3,7 +3,7 @@
 // only once none of them is left, and nothing needs undoing here.
 #include <windows.h>
 
-#include "engine/retry_timer.h"
+#include "engine/held_writes.h"
 #include "engine/update_cycle.h"
 #include "frame/keep_loaded.h"
 #include "ui/help_window.h"

@@ -138,7 +138,6 @@ void engine_fixture::SetUp()
     utf8api_set_unicode(1);
     output_text.set("", no_limit);
     last_written_text.set("", no_limit);
-    output_path.set("", no_limit);
     special_fields_block.clear_fields();
     last_stop_reason = 4;
     folder_ = fresh_folder();

@@ -217,7 +217,9 @@ protected:
                 scribbet::write_output_file(mode);
 
                 EXPECT_EQ(error_codes(), std::vector<std::int32_t>{1});
-                EXPECT_STREQ(scribbet::output_path.get_text(), path.c_str());
+                ASSERT_FALSE(host.console.lines.empty());
+                EXPECT_NE(host.console.lines[0].message.find("file " + path + " for writing"), std::string::npos)
+                    << "the path reported";
                 EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
                 EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
                 EXPECT_EQ(names_in(folder()), before);

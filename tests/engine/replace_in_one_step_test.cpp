@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/held_writes.h"
 #include "engine/output_file.h"
-#include "engine/retry_timer.h"
 #include "engine_fixture.h"
 #include "file_contents.h"
 #include "settings/component_settings.h"

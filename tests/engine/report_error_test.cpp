@@ -16,7 +16,7 @@ using report_error = engine_fixture;
 // By number, as the console shows it; numbers outside the table included.
 void report(std::int32_t code)
 {
-    scribbet::report_error(static_cast<scribbet::error_code>(code));
+    scribbet::report_error(static_cast<scribbet::error_code>(code), "C:\\out\\now.txt");
 }
 
 struct message_case {
@@ -27,7 +27,6 @@ struct message_case {
 
 TEST_F(report_error, sends_each_message_verbatim_with_its_severity)
 {
-    scribbet::output_path.set("C:\\out\\now.txt", scribbet::no_limit);
     st::show_error.set_value(0);
     const message_case cases[] = {
         {1, 2,

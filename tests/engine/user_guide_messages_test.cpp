@@ -20,11 +20,10 @@ using user_guide_messages = engine_fixture;
 
 TEST_F(user_guide_messages, table_quotes_every_message_the_component_sends)
 {
-    scribbet::output_path.set("PATH", scribbet::no_limit);
     // The numbers raised anywhere; 2, 3 and 5 are in the table of texts but never sent.
     for (scribbet::error_code code : {scribbet::error_code::open_failed, scribbet::error_code::encoding_differs,
                                       scribbet::error_code::format_failed})
-        scribbet::report_error(code);
+        scribbet::report_error(code, "PATH");
     for (scribbet::note_code code : {scribbet::note_code::held_written_in_place, scribbet::note_code::left_behind})
         scribbet::report_note(code, "PATH");
     std::set<std::string> sent;

@@ -402,7 +402,9 @@ TEST_F(output_file_faults, failed_write_reports_once_records_nothing_and_recover
                         continue;
                     }
                     EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}));
-                    EXPECT_STREQ(scribbet::output_path.get_text(), utf8_of(*path).c_str()) << "the path reported";
+                    EXPECT_NE(host.messages.back().text.find("file " + utf8_of(*path) + " for writing"),
+                              std::string::npos)
+                        << "the path reported";
                     EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
                     EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
                     if (before && *path != full_device) {

@@ -54,7 +54,6 @@ component_session::component_session(console_host& host)
     utf8api_set_unicode(1);
     output_text.set("", no_limit);
     last_written_text.set("", no_limit);
-    output_path.set("", no_limit);
 }
 
 component_session::~component_session()
