@@ -1,5 +1,5 @@
 # Prints every test of a build as "name<TAB>working directory<TAB>command", the command's words
-# separated by the unit separator (0x1F). Used by fuzz/reliability to run each test program under
+# separated by the unit separator (0x1F). Used by scripts/reliability to run each test program under
 # valgrind exactly as ctest runs it.
 #   cmake -DJSON=<file from ctest --show-only=json-v1> -P list_tests.cmake
 file(READ "${JSON}" text)

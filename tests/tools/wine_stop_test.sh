@@ -24,9 +24,9 @@ for name in wine wine-preloader wine64; do cp "$(command -v sleep)" "$scratch/bi
 WINEPREFIX="$ours" wineserver -p </dev/null >/dev/null 2>&1
 WINEPREFIX="$scratch/prefix-2" wineserver -p </dev/null >/dev/null 2>&1
 env -u WINEPREFIX HOME="$scratch/home" wineserver -p </dev/null >/dev/null 2>&1
-server_ours=$("$source_dir/cmake/wine-server" "$ours" | cut -d' ' -f1)
-server_other=$("$source_dir/cmake/wine-server" "$scratch/prefix-2" | cut -d' ' -f1)
-server_user=$("$source_dir/cmake/wine-server" "$scratch/home/.wine" | cut -d' ' -f1)
+server_ours=$("$source_dir/scripts/wine-server" "$ours" | cut -d' ' -f1)
+server_other=$("$source_dir/scripts/wine-server" "$scratch/prefix-2" | cut -d' ' -f1)
+server_user=$("$source_dir/scripts/wine-server" "$scratch/home/.wine" | cut -d' ' -f1)
 
 declare -A pids
 start() { # start NAME ENV... -- COMMAND...
@@ -63,7 +63,7 @@ for who in server_ours server_other server_user; do
   [ -n "${!who}" ] || { echo "FAILED: no $who found"; exit 1; }
 done
 
-"$source_dir/cmake/wine-stop" "$ours"
+"$source_dir/scripts/wine-stop" "$ours"
 
 expect ended "server of this prefix" "$server_ours"
 expect running "server of a prefix whose path begins with this one's" "$server_other"
@@ -81,6 +81,6 @@ if [ "$(cat "$scratch/log")" = "still logging" ]; then echo "ok: the tee's log i
   echo "FAILED: the tee's log holds '$(cat "$scratch/log")'"
   failures=$((failures + 1))
 fi
-[ -z "$("$source_dir/cmake/wine-server" "$ours")" ] || { echo "FAILED: a server still serves this prefix"; failures=$((failures + 1)); }
+[ -z "$("$source_dir/scripts/wine-server" "$ours")" ] || { echo "FAILED: a server still serves this prefix"; failures=$((failures + 1)); }
 echo "$failures failures"
 [ "$failures" = 0 ]
