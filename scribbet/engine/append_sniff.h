@@ -13,7 +13,8 @@ struct continuation {
 };
 
 // Reads the first bytes of the file; one that cannot be read counts as new, as does an empty one.
-// `configured` is the encoding a new file gets.
+// `configured` is the encoding a new file gets. Chosen as UTF-8 without a mark, a file without a
+// mark is read to its end, to tell UTF-8 from a code page.
 continuation sniff(output_names& path, std::int32_t configured);
 
 } // namespace scribbet

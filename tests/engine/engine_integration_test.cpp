@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,112 @@ TEST_F(engine_integration, utf16_file_in_a_non_ascii_folder)
               std::string("\xFF\xFE\xE9\x00\x0D\x00\x0A\x00", 8) +
                   std::string("t\0e\0s\0s\0a\0p\0h\0o\0n\0 \0n\0o\0t\0 \0r\0u\0n\0n\0i\0n\0g\0.\0", 44));
     EXPECT_TRUE(errors().empty());
+}
+
+// Append mode meets every kind of start of file in every encoding. Formats 0 to 2 take a file
+// without a mark for ANSI; UTF-8 without a mark (3) treats a marked file as they do, and a file
+// without one as UTF-8 only when it is UTF-8 to its last byte, else as ANSI with error 4. The text
+// "Né" and the separator CR LF then go out in the encoding that wins.
+struct start_of_file {
+    const char* name;
+    std::optional<std::string> before; // none: no file
+    std::int32_t marked_or_ansi;       // what formats 0 to 2 continue it as (-1: as a new file)
+    std::int32_t as_utf8_no_mark;      // what format 3 continues it as
+    bool no_separator = false;         // a mark and nothing else: the text follows it directly
+};
+
+std::string text_in(std::int32_t encoding)
+{
+    switch (encoding) {
+    case 0:
+        return "N\xE9";
+    case 2:
+        return std::string("N\0\xE9\0", 4);
+    default:
+        return "N\xC3\xA9";
+    }
+}
+
+std::string separator_in(std::int32_t encoding)
+{
+    return encoding == 2 ? std::string("\r\0\n\0", 4) : "\r\n";
+}
+
+const std::string mark_of[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", ""};
+
+const std::string long_ascii(9000, 'a');
+std::string many_two_byte_forms()
+{
+    std::string s = "a";
+    for (int i = 0; i < 5000; ++i)
+        s += "\xC3\xA9";
+    return s;
+}
+
+const start_of_file starts[] = {
+    {"no file", std::nullopt, -1, -1},
+    {"empty file", "", -1, -1},
+    {"UTF-16LE mark alone", "\xFF\xFE", 2, 2, true},
+    {"UTF-16LE mark and text", std::string("\xFF\xFE\x41\0", 4), 2, 2},
+    {"UTF-8 mark alone", "\xEF\xBB\xBF", 1, 3, true},
+    {"UTF-8 mark and text", "\xEF\xBB\xBF\x41", 1, 3},
+    {"UTF-16BE mark", std::string("\xFE\xFF\0A", 4), 0, 0},
+    {"UTF-32LE mark", std::string("\xFF\xFE\0\0", 4), 2, 2},
+    {"UTF-32BE mark", std::string("\0\0\xFE\xFF", 4), 0, 0},
+    {"lone ASCII byte", "A", 0, 3},
+    {"lone Windows-1252 byte", "\xE9", 0, 0},
+    {"ASCII", "Artist - Title", 0, 3},
+    {"UTF-8 with two-byte forms", "Caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9", 0, 3},
+    {"UTF-8 with a four-byte form", "\xF0\x9F\x8E\xB5 x", 0, 3},
+    {"UTF-8 forms across every read of a long file", many_two_byte_forms(), 0, 3},
+    {"Windows-1252", "Caf\xE9 r\xE9sum\xE9", 0, 0},
+    {"Windows-1252 after a long ASCII start", long_ascii + "\xE9", 0, 0},
+    {"a UTF-8 form cut by the end of the file", "Caf\xC3", 0, 0},
+    {"a surrogate in UTF-8 form", "a\xED\xA0\x80", 0, 0},
+    {"an overlong form", "a\xC0\xAE", 0, 0},
+    {"a five-byte form", "a\xF8\x88\x80\x80\x80", 0, 0},
+};
+
+TEST_F(engine_integration, append_continues_every_start_of_file_in_the_encoding_that_wins)
+{
+    app.reset();
+    int file_number = 0;
+    for (const start_of_file& start : starts) {
+        for (std::int32_t format = 0; format <= 3; ++format) {
+            SCOPED_TRACE(std::string(start.name) + ", file_format " + std::to_string(format));
+            fs::path path = folder / ("start-" + std::to_string(++file_number) + ".txt");
+            if (start.before)
+                std::ofstream(path, std::ios::binary) << *start.before;
+            tessaphon_host::host_options options;
+            options.echo_console = false;
+            app = std::make_unique<host_app>(options);
+            std::string error;
+            ASSERT_TRUE(app->load(utf8(component_path()), &error)) << error;
+            app->set_component_setting("plugin_on", 1);
+            app->set_component_setting("file_name", utf8(path));
+            app->set_component_setting("append_text", 1);
+            app->set_component_setting("file_format", format);
+            app->set_component_setting("app_sep", "\r\n");
+            app->set_component_setting("stopped_string", "N\xC3\xA9");
+            app->start();
+
+            std::int32_t wins = format == 3 ? start.as_utf8_no_mark : start.marked_or_ansi;
+            std::string expected;
+            if (wins < 0) {
+                wins = format;
+                expected = mark_of[format] + text_in(format);
+            } else {
+                expected = *start.before + (start.no_separator ? "" : separator_in(wins)) + text_in(wins);
+            }
+            EXPECT_EQ(file_text(path), expected);
+            std::vector<std::string> codes;
+            for (const auto& line : errors())
+                codes.push_back(line.message.substr(0, 9));
+            EXPECT_EQ(codes, wins == format ? std::vector<std::string>{} : std::vector<std::string>{"error 4 -"});
+            app->unload();
+            app.reset();
+        }
+    }
 }
 
 } // namespace
