@@ -87,15 +87,8 @@ protected:
         folder = scratch->path();
         output = folder / "now.txt";
 
-        tessaphon_host::host_options options;
-        options.echo_console = false;
-        app = std::make_unique<host_app>(options);
-        std::string error;
-        ASSERT_TRUE(app->load(utf8(component_path()), &error)) << error;
-        // Append mode, ANSI, "|" between entries: the file reads as the list of writes.
-        app->set_component_setting("plugin_on", 1);
-        app->set_component_setting("file_name", utf8(output));
-        app->set_component_setting("append_text", 1);
+        ASSERT_NO_FATAL_FAILURE(load_appending_to(output));
+        // ANSI, "|" between entries: the file reads as the list of writes.
         app->set_component_setting("app_sep", "|");
         app->set_component_setting("stopped_string", "stopped %_stop_reason%");
         app->set_component_setting("format_string_new", "%title% %_volume% %_playback_order_state% "
@@ -105,6 +98,19 @@ protected:
             {"/music/two.flac", 600, {{"artist", "B"}, {"title", "Two"}}},
             {"/music/three.flac", 0.3, {{"artist", "C"}, {"title", "Three"}}},
         });
+    }
+
+    // A fresh host with the component loaded, on, in append mode into `file`.
+    void load_appending_to(const fs::path& file)
+    {
+        tessaphon_host::host_options options;
+        options.echo_console = false;
+        app = std::make_unique<host_app>(options);
+        std::string error;
+        ASSERT_TRUE(app->load(utf8(component_path()), &error)) << error;
+        app->set_component_setting("plugin_on", 1);
+        app->set_component_setting("file_name", utf8(file));
+        app->set_component_setting("append_text", 1);
     }
 
     void TearDown() override
@@ -462,14 +468,7 @@ TEST_F(engine_integration, append_continues_every_start_of_file_in_the_encoding_
             fs::path path = folder / ("start-" + std::to_string(++file_number) + ".txt");
             if (start.before)
                 std::ofstream(path, std::ios::binary) << *start.before;
-            tessaphon_host::host_options options;
-            options.echo_console = false;
-            app = std::make_unique<host_app>(options);
-            std::string error;
-            ASSERT_TRUE(app->load(utf8(component_path()), &error)) << error;
-            app->set_component_setting("plugin_on", 1);
-            app->set_component_setting("file_name", utf8(path));
-            app->set_component_setting("append_text", 1);
+            ASSERT_NO_FATAL_FAILURE(load_appending_to(path));
             app->set_component_setting("file_format", format);
             app->set_component_setting("app_sep", "\r\n");
             app->set_component_setting("stopped_string", "N\xC3\xA9");
