@@ -29,9 +29,9 @@
 #include "host_calls.h"
 #include "paired.h"
 #include "platform.h"
-#include "posix/posix_system.h"
 #include "tessaphon/guids.h"
 #include "titleformat/titleformat.h"
+#include "virtual_system/test_interface.h"
 
 namespace fs = std::filesystem;
 

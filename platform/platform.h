@@ -1,7 +1,10 @@
 #pragma once
-// The thin seam between the component and the system. The win32 side calls exactly the system
-// functions named beside each declaration; the posix side stands in for them on Linux (ANSI code
-// page = Windows-1252, thread timers on the host's virtual clock).
+// The thin seam between the component and the system. The win32 side (platform/win32/, a file per
+// concern) calls the system or runtime functions named beside each declaration, one call for most;
+// two hold policy, each in the file named for it: which rename form puts a new file in place, and
+// in what order (replace.cpp), and the release of the library's own image from a thread of its own
+// (own_image.cpp). The posix side (platform/posix/, the virtual system) stands in for them on Linux:
+// Windows-1252 as the ANSI code page, Windows' rules for files, thread timers on a virtual clock.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

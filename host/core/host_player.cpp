@@ -10,7 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 namespace tessaphon_host {

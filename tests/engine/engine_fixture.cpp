@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 extern "C" tessaphon::host_link* tessaphon_get_interface(tessaphon::host_callback* callback,

@@ -19,7 +19,7 @@
 #else
 #include <unistd.h>
 
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 namespace fs = std::filesystem;

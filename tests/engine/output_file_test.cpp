@@ -19,7 +19,7 @@
 
 #include "child_process.h"
 #else
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 using namespace engine_test;

@@ -36,7 +36,7 @@
 #include <csignal>
 #include <thread>
 
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 using namespace engine_test;

@@ -11,7 +11,7 @@
 
 #include <chrono>
 #else
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 using namespace engine_test;

@@ -18,7 +18,7 @@
 #include "tessaphon/guids.h"
 
 #ifndef _WIN32
-#include "posix/posix_system.h"
+#include "virtual_system/test_interface.h"
 #endif
 
 using namespace engine_test;

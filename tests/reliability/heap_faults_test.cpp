@@ -11,10 +11,10 @@
 #include <string>
 
 #include "frame/host_connection.h"
-#include "posix/posix_system.h"
 #include "settings/component_settings.h"
 #include "settings/setting.h"
 #include "settings/settings_blob.h"
+#include "virtual_system/test_interface.h"
 
 namespace st = scribbet::settings;
 

@@ -1,7 +1,10 @@
 #pragma once
-// What the posix stand-in offers the test host in place of a message loop and a wall clock: a
-// virtual clock that only moves when told, firing due thread timers in time order, and counts of
-// the file system calls made through the seam.
+// The test interface of the virtual system, the posix stand-in for the system beneath the seam:
+// what it offers the test host in place of a message loop and a wall clock (a virtual clock that
+// only moves when told, firing due thread timers in time order), counts of the calls made through
+// the seam, and the faults tests switch on. Nothing of the component includes it; the tests, the
+// test host and the benchmarks do.
+#include <cstddef>
 #include <cstdint>
 
 #define POSIX_SYSTEM_EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,134 @@
+// The runtime's small services: atomics, the heap (with a failure the tests may switch on), the
+// number texts of the Microsoft runtime, and process ids.
+#include "platform.h"
+#include "virtual_system/test_interface.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+std::size_t heap_failure_from = 0;
+std::uint64_t heap_requests = 0;
+std::uint64_t heap_bytes = 0;
+
+char* to_text(std::uint64_t magnitude, bool negative, char* out, int radix)
+{
+    if (radix < 2 || radix > 36) {
+        out[0] = 0;
+        return out;
+    }
+    char digits[platform::number_text_room];
+    int n = 0;
+    if (radix == 10) {
+        // The usual radix by a constant, which the compiler turns into a multiplication.
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+    } else {
+        do {
+            int d = static_cast<int>(magnitude % static_cast<unsigned>(radix));
+            digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+            magnitude /= static_cast<unsigned>(radix);
+        } while (magnitude != 0);
+    }
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    while (n > 0)
+        *p++ = digits[--n];
+    *p = 0;
+    return out;
+}
+
+} // namespace
+
+namespace platform {
+
+std::int32_t atomic_increment(volatile std::int32_t* value)
+{
+    return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+
+std::int32_t atomic_decrement(volatile std::int32_t* value)
+{
+    return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+
+void* heap_resize(void* block, std::size_t bytes)
+{
+    ++heap_requests;
+    heap_bytes += bytes;
+    if (heap_failure_from != 0 && bytes >= heap_failure_from)
+        return nullptr;
+    return std::realloc(block, bytes);
+}
+
+void heap_free(void* block)
+{
+    std::free(block);
+}
+
+char* duplicate_text(const char* text)
+{
+    ++heap_requests;
+    heap_bytes += std::strlen(text) + 1;
+    if (heap_failure_from != 0 && std::strlen(text) + 1 >= heap_failure_from)
+        return nullptr;
+    return strdup(text);
+}
+
+char* int_to_text(std::int32_t value, char* out, int radix)
+{
+    if (radix == 10 && value < 0)
+        return to_text(static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)), true, out, radix);
+    return to_text(static_cast<std::uint32_t>(value), false, out, radix);
+}
+
+char* uint_to_text(std::uint32_t value, char* out, int radix)
+{
+    return to_text(value, false, out, radix);
+}
+
+char* int64_to_text(std::int64_t value, char* out, int radix)
+{
+    if (radix == 10 && value < 0)
+        return to_text(0 - static_cast<std::uint64_t>(value), true, out, radix);
+    return to_text(static_cast<std::uint64_t>(value), false, out, radix);
+}
+
+std::uint32_t process_id()
+{
+    return static_cast<std::uint32_t>(getpid());
+}
+
+bool process_running(std::uint32_t id)
+{
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+} // namespace platform
+
+// The test interface.
+extern "C" {
+
+std::uint64_t posix_heap_requests()
+{
+    return heap_requests;
+}
+
+std::uint64_t posix_heap_bytes()
+{
+    return heap_bytes;
+}
+
+void posix_fail_heap_from(std::size_t bytes)
+{
+    heap_failure_from = bytes;
+}
+}

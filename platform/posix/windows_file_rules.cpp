@@ -1,0 +1,302 @@
+// Files as the Windows runtime and file system treat them, on the posix file system: only plain
+// files are opened, a FIFO or a device is refused at once, the read-only attribute binds every
+// caller, and a replace keeps the rules of the system's rename. At the end, the switches that let
+// tests refuse replaces and removes, fill the disk and count the calls.
+#include "platform.h"
+#include "posix/stand_in.h"
+#include "virtual_system/test_interface.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using posix_stand_in::name_of_ansi;
+using posix_stand_in::utf16_to_utf8;
+using posix_stand_in::utf8_to_utf16;
+
+std::string mode_text(const char16_t* mode)
+{
+    std::string out;
+    for (const char16_t* p = mode; *p != 0; ++p)
+        out += static_cast<char>(*p);
+    return out;
+}
+
+std::atomic<std::uint64_t> file_calls{0};
+// Replaces the tests asked to be refused, and how: as a file held open by a reader, or outright.
+std::uint32_t replaces_to_refuse = 0;
+platform::replace_result refusal = platform::replace_result::refused;
+std::uint64_t replace_calls = 0;
+std::uint32_t removes_to_refuse = 0;
+
+bool remove_name(const std::string& name)
+{
+    if (removes_to_refuse > 0) {
+        --removes_to_refuse;
+        return false;
+    }
+    return unlink(name.c_str()) == 0;
+}
+
+// Read-only as Windows has it, for every caller: root may write any file here, but on Windows the
+// read-only attribute stops an administrator too. A file without a single write bit is read-only.
+bool read_only(const struct stat& info)
+{
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// As Windows sees it: a missing name, or a plain file that may be written. Links count as
+// something else, as reparse points do there, and so does a file with a second name.
+bool replaceable_name(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && info.st_nlink <= 1 && !read_only(info) && access(name.c_str(), W_OK) == 0;
+}
+
+// fopen as the Windows runtime behaves for the writer: only plain files are opened, and a FIFO or
+// a device is refused at once instead of blocking the caller until another end appears (the open
+// itself does not wait, and whatever it found is checked before anything is read or cut); a
+// read-only file is not opened for writing, whoever asks.
+std::FILE* open_stream(const std::string& name, const char* mode)
+{
+    if (name.empty() || mode == nullptr || std::strchr("rwa", mode[0]) == nullptr)
+        return nullptr;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = mode[0] == 'r' ? (update ? O_RDWR : O_RDONLY) : (update ? O_RDWR : O_WRONLY) | O_CREAT;
+    if (mode[0] == 'a')
+        flags |= O_APPEND;
+    int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd == -1)
+        return nullptr;
+    struct stat info {};
+    const bool writes = mode[0] != 'r' || update;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (writes && read_only(info))) {
+        close(fd);
+        errno = EACCES;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode[0] == 'w' && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, mode);
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+std::FILE* create_new_name(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    // 0666 less the umask: the permissions of any new file in that folder.
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd == -1)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+platform::replace_result replace_name(const std::string& from, const std::string& to)
+{
+    ++replace_calls;
+    if (replaces_to_refuse > 0) {
+        --replaces_to_refuse;
+        return refusal;
+    }
+    // Windows refuses to put a file in place of a folder, a read-only file or a device.
+    if (!replaceable_name(to))
+        return platform::replace_result::refused;
+    // The file keeps its permissions: the new one was made with the folder's defaults, and a
+    // private file must not become readable by everyone.
+    struct stat old {};
+    if (stat(to.c_str(), &old) == 0 && chmod(from.c_str(), old.st_mode & 07777) != 0)
+        return platform::replace_result::refused;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? platform::replace_result::replaced
+                                                      : platform::replace_result::refused;
+}
+
+std::uint64_t file_room = ~std::uint64_t{0};
+
+} // namespace
+
+namespace platform {
+
+std::FILE* open_shared(const char16_t* path, const char16_t* mode)
+{
+    ++file_calls;
+    return open_stream(utf16_to_utf8(path), mode_text(mode).c_str());
+}
+
+std::FILE* open_shared_ansi(const char* path, const char* mode)
+{
+    ++file_calls;
+    return open_stream(name_of_ansi(path), mode);
+}
+
+std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)
+{
+    ++file_calls;
+    return std::fread(buffer, 1, bytes, file);
+}
+
+std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file)
+{
+    ++file_calls;
+    std::size_t allowed = file_room < bytes ? static_cast<std::size_t>(file_room) : bytes;
+    if (file_room != ~std::uint64_t{0})
+        file_room -= allowed;
+    return std::fwrite(buffer, 1, allowed, file);
+}
+
+int file_flush(std::FILE* file)
+{
+    ++file_calls;
+    return std::fflush(file);
+}
+
+int file_close(std::FILE* file)
+{
+    ++file_calls;
+    return std::fclose(file);
+}
+
+std::int64_t file_length(std::FILE* file)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0)
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+int file_truncate(std::FILE* file, std::int64_t length)
+{
+    return ftruncate(fileno(file), static_cast<off_t>(length));
+}
+
+bool replaceable(const char16_t* path)
+{
+    ++file_calls;
+    return replaceable_name(utf16_to_utf8(path));
+}
+
+bool replaceable_ansi(const char* path)
+{
+    ++file_calls;
+    return replaceable_name(name_of_ansi(path));
+}
+
+std::FILE* create_new_shared(const char16_t* path)
+{
+    ++file_calls;
+    return create_new_name(utf16_to_utf8(path));
+}
+
+std::FILE* create_new_shared_ansi(const char* path)
+{
+    ++file_calls;
+    return create_new_name(name_of_ansi(path));
+}
+
+replace_result replace_file(const char16_t* from, const char16_t* to)
+{
+    ++file_calls;
+    return replace_name(utf16_to_utf8(from), utf16_to_utf8(to));
+}
+
+replace_result replace_file_ansi(const char* from, const char* to)
+{
+    ++file_calls;
+    return replace_name(name_of_ansi(from), name_of_ansi(to));
+}
+
+bool remove_file(const char16_t* path)
+{
+    ++file_calls;
+    return remove_name(utf16_to_utf8(path));
+}
+
+bool remove_file_ansi(const char* path)
+{
+    ++file_calls;
+    return remove_name(name_of_ansi(path));
+}
+
+bool name_exists(const char16_t* path)
+{
+    struct stat info {};
+    return lstat(utf16_to_utf8(path).c_str(), &info) == 0;
+}
+
+bool name_exists_ansi(const char* path)
+{
+    struct stat info {};
+    return lstat(name_of_ansi(path).c_str(), &info) == 0;
+}
+
+void for_each_name(const char16_t* pattern, name_visitor visit, void* context)
+{
+    std::string whole = utf16_to_utf8(pattern);
+    std::size_t slash = whole.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : whole.substr(0, slash);
+    std::string name_pattern = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (dirent* entry = readdir(listing)) {
+        if (fnmatch(name_pattern.c_str(), entry->d_name, FNM_PERIOD) != 0)
+            continue;
+        std::u16string name = utf8_to_utf16(entry->d_name);
+        if (!visit(name.c_str(), context))
+            break;
+    }
+    closedir(listing);
+}
+
+} // namespace platform
+
+// The test interface.
+extern "C" {
+
+std::uint64_t posix_file_calls()
+{
+    return file_calls.load();
+}
+
+void posix_refuse_replaces(std::uint32_t count, int held)
+{
+    replaces_to_refuse = count;
+    refusal = held != 0 ? platform::replace_result::held : platform::replace_result::refused;
+}
+
+std::uint64_t posix_replace_calls()
+{
+    return replace_calls;
+}
+
+void posix_refuse_removes(std::uint32_t count)
+{
+    removes_to_refuse = count;
+}
+
+void posix_limit_file_writes(std::uint64_t bytes)
+{
+    file_room = bytes;
+}
+}
