@@ -33,9 +33,27 @@ void* heap_resize(void* block, std::size_t bytes);
 // free: gives back a block of heap_resize or duplicate_text; null is ignored.
 void heap_free(void* block);
 
-// _wfsopen / _fsopen with _SH_DENYNO: others may read and write while it is open.
-std::FILE* open_shared(const char16_t* path, const char16_t* mode);
-std::FILE* open_shared_ansi(const char* path, const char* mode);
+// A path as the system is given it: UTF-16 for the system's wide calls, or bytes in the ANSI code
+// page for its ANSI calls, whichever the host's window library says the system takes. Each file
+// function below calls the wide or the ANSI form of the system function named beside it, as the
+// name is; two names given to one call are of the same kind.
+class path_name {
+public:
+    static path_name of_wide(const char16_t* units) { return path_name(units, nullptr); }
+    static path_name of_ansi(const char* bytes) { return path_name(nullptr, bytes); }
+    bool wide() const { return units_ != nullptr; }
+    const char16_t* units() const { return units_; }
+    const char* bytes() const { return bytes_; }
+
+private:
+    path_name(const char16_t* units, const char* bytes) : units_(units), bytes_(bytes) {}
+    const char16_t* units_;
+    const char* bytes_;
+};
+
+// _wfsopen / _fsopen with _SH_DENYNO: others may read and write while it is open. `mode` is the
+// runtime's ("wb", "ab", "rb", "r+b"), given to the wide form in UTF-16.
+std::FILE* open_shared(path_name path, const char* mode);
 std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file);
 std::size_t file_write(const void* buffer, std::size_t bytes, std::FILE* file);
 // fflush: 0 when every buffered byte reached the file. Some runtimes' fclose forgets a failed
@@ -55,39 +73,36 @@ int file_truncate(std::FILE* file, std::int64_t length);
 // nothing is there, or a plain file of one name that may be written (not read-only, hidden or a
 // system file, not a folder, link, reparse point or device, no second hard link).
 // GetFileAttributesW / GetFileAttributesA, then GetFileType and GetFileInformationByHandle of an
-// open that asks for the attributes alone.
-bool replaceable(const char16_t* path);
-bool replaceable_ansi(const char* path);
+// open (CreateFileW / CreateFileA) that asks for the attributes alone.
+bool replaceable(path_name path);
 // Creates `path`, failing if anything is there, shared for reading, writing and deleting, with the
 // attributes of a plain new file; opened for binary writing. CreateFileW / CreateFileA with
 // CREATE_NEW, then _open_osfhandle and _fdopen. Null when it cannot be made.
-std::FILE* create_new_shared(const char16_t* path);
-std::FILE* create_new_shared_ansi(const char* path);
+std::FILE* create_new_shared(path_name path);
 enum class replace_result {
     replaced,
     held,    // another program has the target open without sharing its deletion
     refused, // anything else: the caller writes in place instead
 };
-// Puts the closed file `from` in the place of `to` in one step. First SetFileInformationByHandle
-// with FileRenameInfoEx and FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS
-// (looked up at run time: Windows 10 and later), which may replace a file that readers hold open,
-// given the new name as an absolute path (GetFullPathNameW); where that is missing or refused for
-// this call, MoveFileExW with MOVEFILE_REPLACE_EXISTING and the names as given. The ANSI form
-// converts both names with the ANSI code page first.
-replace_result replace_file(const char16_t* from, const char16_t* to);
-replace_result replace_file_ansi(const char* from, const char* to);
+// Puts the closed file `from` in the place of `to` in one step. The rename policy
+// (win32/replace.cpp): first SetFileInformationByHandle with FileRenameInfoEx and
+// FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS (looked up at run time:
+// Windows 10 and later), which may replace a file that readers hold open, given the new name as an
+// absolute path (GetFullPathNameW); where that is missing or refused for this call, MoveFileExW
+// with MOVEFILE_REPLACE_EXISTING and the names as given. ANSI names are converted with the ANSI
+// code page first (MultiByteToWideChar).
+replace_result replace_file(path_name from, path_name to);
 // DeleteFileW / DeleteFileA: true when the file is gone.
-bool remove_file(const char16_t* path);
-bool remove_file_ansi(const char* path);
+bool remove_file(path_name path);
 // GetFileAttributesW / GetFileAttributesA: true while the name is there. A file deleted while
 // another program holds it open keeps its name until that program lets go.
-bool name_exists(const char16_t* path);
-bool name_exists_ansi(const char* path);
+bool name_exists(path_name path);
 // FindFirstFileW / FindNextFileW / FindClose: calls `visit` with the name (without its folder) of
 // each entry that `pattern` (a path whose last part may hold * wildcards) finds, until it returns
-// false.
+// false. The names come in UTF-16 whatever the pattern's kind; an ANSI pattern is converted with
+// the ANSI code page first (MultiByteToWideChar).
 using name_visitor = bool (*)(const char16_t* name, void* context);
-void for_each_name(const char16_t* pattern, name_visitor visit, void* context);
+void for_each_name(path_name pattern, name_visitor visit, void* context);
 // GetCurrentProcessId.
 std::uint32_t process_id();
 // OpenProcess(SYNCHRONIZE) and WaitForSingleObject with no wait: false only when no process of

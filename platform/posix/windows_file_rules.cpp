@@ -23,12 +23,10 @@ using posix_stand_in::name_of_ansi;
 using posix_stand_in::utf16_to_utf8;
 using posix_stand_in::utf8_to_utf16;
 
-std::string mode_text(const char16_t* mode)
+// A name as the posix calls take it: UTF-8, whichever form the system was given.
+std::string posix_name(platform::path_name path)
 {
-    std::string out;
-    for (const char16_t* p = mode; *p != 0; ++p)
-        out += static_cast<char>(*p);
-    return out;
+    return path.wide() ? utf16_to_utf8(path.units()) : name_of_ansi(path.bytes());
 }
 
 std::atomic<std::uint64_t> file_calls{0};
@@ -138,16 +136,10 @@ std::uint64_t file_room = ~std::uint64_t{0};
 
 namespace platform {
 
-std::FILE* open_shared(const char16_t* path, const char16_t* mode)
+std::FILE* open_shared(path_name path, const char* mode)
 {
     ++file_calls;
-    return open_stream(utf16_to_utf8(path), mode_text(mode).c_str());
-}
-
-std::FILE* open_shared_ansi(const char* path, const char* mode)
-{
-    ++file_calls;
-    return open_stream(name_of_ansi(path), mode);
+    return open_stream(posix_name(path), mode);
 }
 
 std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)
@@ -190,69 +182,39 @@ int file_truncate(std::FILE* file, std::int64_t length)
     return ftruncate(fileno(file), static_cast<off_t>(length));
 }
 
-bool replaceable(const char16_t* path)
+bool replaceable(path_name path)
 {
     ++file_calls;
-    return replaceable_name(utf16_to_utf8(path));
+    return replaceable_name(posix_name(path));
 }
 
-bool replaceable_ansi(const char* path)
+std::FILE* create_new_shared(path_name path)
 {
     ++file_calls;
-    return replaceable_name(name_of_ansi(path));
+    return create_new_name(posix_name(path));
 }
 
-std::FILE* create_new_shared(const char16_t* path)
+replace_result replace_file(path_name from, path_name to)
 {
     ++file_calls;
-    return create_new_name(utf16_to_utf8(path));
+    return replace_name(posix_name(from), posix_name(to));
 }
 
-std::FILE* create_new_shared_ansi(const char* path)
+bool remove_file(path_name path)
 {
     ++file_calls;
-    return create_new_name(name_of_ansi(path));
+    return remove_name(posix_name(path));
 }
 
-replace_result replace_file(const char16_t* from, const char16_t* to)
-{
-    ++file_calls;
-    return replace_name(utf16_to_utf8(from), utf16_to_utf8(to));
-}
-
-replace_result replace_file_ansi(const char* from, const char* to)
-{
-    ++file_calls;
-    return replace_name(name_of_ansi(from), name_of_ansi(to));
-}
-
-bool remove_file(const char16_t* path)
-{
-    ++file_calls;
-    return remove_name(utf16_to_utf8(path));
-}
-
-bool remove_file_ansi(const char* path)
-{
-    ++file_calls;
-    return remove_name(name_of_ansi(path));
-}
-
-bool name_exists(const char16_t* path)
+bool name_exists(path_name path)
 {
     struct stat info {};
-    return lstat(utf16_to_utf8(path).c_str(), &info) == 0;
+    return lstat(posix_name(path).c_str(), &info) == 0;
 }
 
-bool name_exists_ansi(const char* path)
+void for_each_name(path_name pattern, name_visitor visit, void* context)
 {
-    struct stat info {};
-    return lstat(name_of_ansi(path).c_str(), &info) == 0;
-}
-
-void for_each_name(const char16_t* pattern, name_visitor visit, void* context)
-{
-    std::string whole = utf16_to_utf8(pattern);
+    std::string whole = posix_name(pattern);
     std::size_t slash = whole.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : whole.substr(0, slash);
     std::string name_pattern = slash == std::string::npos ? whole : whole.substr(slash + 1);

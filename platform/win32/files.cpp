@@ -1,7 +1,7 @@
 // Files: the runtime's shared streams and the file system's calls on names, one call each, and the
 // checks of what a name is before a new file is put in its place.
 #include "platform.h"
-#include "win32/sharing.h"
+#include "win32/file_names.h"
 
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 namespace {
 
 using platform::share_all;
+using platform::wide_units;
 
 // Attributes a plain new file would not have, or that make the name something other than a file
 // the writer may put a new one in place of.
@@ -61,14 +62,14 @@ std::FILE* stream_for(HANDLE file)
 
 namespace platform {
 
-std::FILE* open_shared(const char16_t* path, const char16_t* mode)
+std::FILE* open_shared(path_name path, const char* mode)
 {
-    return _wfsopen(reinterpret_cast<const wchar_t*>(path), reinterpret_cast<const wchar_t*>(mode), _SH_DENYNO);
-}
-
-std::FILE* open_shared_ansi(const char* path, const char* mode)
-{
-    return _fsopen(path, mode, _SH_DENYNO);
+    if (!path.wide())
+        return _fsopen(path.bytes(), mode, _SH_DENYNO);
+    wchar_t wide_mode[8] = {};
+    for (std::size_t i = 0; i + 1 < sizeof wide_mode / sizeof wide_mode[0] && mode[i] != 0; ++i)
+        wide_mode[i] = static_cast<wchar_t>(mode[i]);
+    return _wfsopen(wide_units(path), wide_mode, _SH_DENYNO);
 }
 
 std::size_t file_read(void* buffer, std::size_t bytes, std::FILE* file)
@@ -101,56 +102,44 @@ int file_truncate(std::FILE* file, std::int64_t length)
     return _chsize_s(_fileno(file), length);
 }
 
-bool replaceable(const char16_t* path)
+bool replaceable(path_name path)
 {
-    auto name = reinterpret_cast<const wchar_t*>(path);
-    return replaceable_attributes(GetFileAttributesW(name)) &&
-           is_disk_file_of_one_name(CreateFileW(name, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!path.wide())
+        return replaceable_attributes(GetFileAttributesA(path.bytes())) &&
+               is_disk_file_of_one_name(CreateFileA(path.bytes(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return replaceable_attributes(GetFileAttributesW(wide_units(path))) &&
+           is_disk_file_of_one_name(CreateFileW(wide_units(path), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool replaceable_ansi(const char* path)
+std::FILE* create_new_shared(path_name path)
 {
-    return replaceable_attributes(GetFileAttributesA(path)) &&
-           is_disk_file_of_one_name(CreateFileA(path, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!path.wide())
+        return stream_for(
+            CreateFileA(path.bytes(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return stream_for(
+        CreateFileW(wide_units(path), GENERIC_WRITE, share_all, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-std::FILE* create_new_shared(const char16_t* path)
+bool remove_file(path_name path)
 {
-    return stream_for(CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return (path.wide() ? DeleteFileW(wide_units(path)) : DeleteFileA(path.bytes())) != FALSE;
 }
 
-std::FILE* create_new_shared_ansi(const char* path)
+bool name_exists(path_name path)
 {
-    return stream_for(CreateFileA(path, GENERIC_WRITE, share_all, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD attributes = path.wide() ? GetFileAttributesW(wide_units(path)) : GetFileAttributesA(path.bytes());
+    return attributes != INVALID_FILE_ATTRIBUTES;
 }
 
-bool remove_file(const char16_t* path)
+void for_each_name(path_name pattern, name_visitor visit, void* context)
 {
-    return DeleteFileW(reinterpret_cast<const wchar_t*>(path)) != FALSE;
-}
-
-bool remove_file_ansi(const char* path)
-{
-    return DeleteFileA(path) != FALSE;
-}
-
-bool name_exists(const char16_t* path)
-{
-    return GetFileAttributesW(reinterpret_cast<const wchar_t*>(path)) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool name_exists_ansi(const char* path)
-{
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-void for_each_name(const char16_t* pattern, name_visitor visit, void* context)
-{
+    std::vector<wchar_t> converted;
+    if (!pattern.wide())
+        converted = platform::wide_of_ansi(pattern.bytes());
     WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern), &entry);
+    HANDLE search = FindFirstFileW(pattern.wide() ? wide_units(pattern) : converted.data(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return;
     while (visit(reinterpret_cast<const char16_t*>(entry.cFileName), context) && FindNextFileW(search, &entry)) {

@@ -1,7 +1,7 @@
 // The replace and its rename policy: which rename puts a new file in the place of the output
 // file, in which order they are tried, and what a refusal means to the writer.
 #include "platform.h"
-#include "win32/sharing.h"
+#include "win32/file_names.h"
 
 #include <windows.h>
 
@@ -87,27 +87,15 @@ platform::replace_result replace_wide(const wchar_t* from, const wchar_t* to)
     }
 }
 
-std::vector<wchar_t> wide_of_ansi(const char* text)
-{
-    int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::vector<wchar_t> wide(units > 0 ? static_cast<std::size_t>(units) : 1, L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
-    return wide;
-}
-
 } // namespace
 
 namespace platform {
 
-replace_result replace_file(const char16_t* from, const char16_t* to)
+replace_result replace_file(path_name from, path_name to)
 {
-    return replace_wide(reinterpret_cast<const wchar_t*>(from), reinterpret_cast<const wchar_t*>(to));
-}
-
-replace_result replace_file_ansi(const char* from, const char* to)
-{
-    std::vector<wchar_t> wide_from = wide_of_ansi(from), wide_to = wide_of_ansi(to);
+    if (from.wide())
+        return replace_wide(wide_units(from), wide_units(to));
+    std::vector<wchar_t> wide_from = wide_of_ansi(from.bytes()), wide_to = wide_of_ansi(to.bytes());
     return replace_wide(wide_from.data(), wide_to.data());
 }
 

@@ -42,13 +42,7 @@ std::FILE* open_output(output_names& path, const char* mode)
     const system_name& name = path.form(IsUnicode() != 0);
     if (!name.usable())
         return nullptr;
-    if (name.unicode()) {
-        char16_t wide_mode[4] = {};
-        for (std::size_t i = 0; i < 3 && mode[i] != 0; ++i)
-            wide_mode[i] = static_cast<char16_t>(mode[i]);
-        return platform::open_shared(name.wide(), wide_mode);
-    }
-    return platform::open_shared_ansi(name.ansi(), mode);
+    return platform::open_shared(name.given(), mode);
 }
 
 void output_stream::put(const void* bytes, std::size_t count)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform.h"
 #include "text/conversions.h"
 #include "text/mem_block.h"
 #include "text/text_buffer.h"
@@ -22,6 +23,11 @@ public:
     bool unicode() const { return unicode_; }
     const char16_t* wide() const { return wide_->get(); }
     const char* ansi() const { return reinterpret_cast<const char*>(ansi_.data); }
+    // The form as the seam's file calls take it.
+    platform::path_name given() const
+    {
+        return unicode_ ? platform::path_name::of_wide(wide()) : platform::path_name::of_ansi(ansi());
+    }
 
 private:
     bool unicode_;

@@ -23,34 +23,14 @@ constexpr int remove_tries = 3;
 // Between the tries of a patient removal: the other program gets the time to let go.
 constexpr std::uint32_t patient_remove_gap_ms = 5;
 
-bool replaceable(const system_name& name)
-{
-    return name.unicode() ? platform::replaceable(name.wide()) : platform::replaceable_ansi(name.ansi());
-}
-
-std::FILE* create_new(const system_name& name)
-{
-    return name.unicode() ? platform::create_new_shared(name.wide()) : platform::create_new_shared_ansi(name.ansi());
-}
-
-platform::replace_result replace(const system_name& from, const system_name& to)
-{
-    return from.unicode() ? platform::replace_file(from.wide(), to.wide())
-                          : platform::replace_file_ansi(from.ansi(), to.ansi());
-}
-
 bool remove_and_check(const system_name& name)
 {
     for (int attempt = 0; attempt < remove_tries; ++attempt) {
         if (attempt > 0)
             platform::sleep_ms(0);
-        if (name.unicode())
-            platform::remove_file(name.wide());
-        else
-            platform::remove_file_ansi(name.ansi());
+        platform::remove_file(name.given());
         // A delete can succeed and leave the name while another program holds the file.
-        bool there = name.unicode() ? platform::name_exists(name.wide()) : platform::name_exists_ansi(name.ansi());
-        if (!there)
+        if (!platform::name_exists(name.given()))
             return true;
     }
     return false;
@@ -82,7 +62,7 @@ bool remove_if_orphaned(const char16_t* name, void* context)
         out[i] = search.folder[i];
     for (std::uint32_t i = 0; i <= units; ++i)
         out[search.folder_units + i] = name[i];
-    platform::remove_file(out);
+    platform::remove_file(platform::path_name::of_wide(out));
     return true;
 }
 
@@ -92,11 +72,11 @@ replace_report replace_in_one_step(output_names& path, const encoded_text& conte
 {
     const bool unicode = IsUnicode() != 0;
     const system_name& target = path.form(unicode);
-    if (!target.usable() || !replaceable(target))
+    if (!target.usable() || !platform::replaceable(target.given()))
         return {replace_outcome::write_in_place, false, unicode};
     make_new_file_name(path.text(), new_file);
     system_name replacement(new_file.get_text(), unicode);
-    std::FILE* file = replacement.usable() ? create_new(replacement) : nullptr;
+    std::FILE* file = replacement.usable() ? platform::create_new_shared(replacement.given()) : nullptr;
     if (file == nullptr)
         return {replace_outcome::write_in_place, false, unicode};
     output_stream out(file);
@@ -106,10 +86,10 @@ replace_report replace_in_one_step(output_names& path, const encoded_text& conte
         // emptying it.
         return {replace_outcome::failed, !remove_and_check(replacement), unicode};
     }
-    platform::replace_result result = replace(replacement, target);
+    platform::replace_result result = platform::replace_file(replacement.given(), target.given());
     for (int retry = 0; result == platform::replace_result::held && retry < held_retries; ++retry) {
         platform::sleep_ms(0);
-        result = replace(replacement, target);
+        result = platform::replace_file(replacement.given(), target.given());
     }
     switch (result) {
     case platform::replace_result::replaced:
@@ -128,7 +108,7 @@ platform::replace_result put_in_place(const char* new_file, const char* path, bo
     system_name to(path, unicode);
     if (!from.usable() || !to.usable())
         return platform::replace_result::refused;
-    return replace(from, to);
+    return platform::replace_file(from.given(), to.given());
 }
 
 bool remove_new_file(const char* new_file, bool unicode, std::uint32_t patience_ms)
@@ -166,7 +146,7 @@ void remove_orphaned_new_files(const char* path)
     if (!pattern.allocated())
         return;
     orphan_search search{units + folder_units, count - folder_units, units, folder_units, platform::process_id()};
-    platform::for_each_name(pattern.get(), remove_if_orphaned, &search);
+    platform::for_each_name(platform::path_name::of_wide(pattern.get()), remove_if_orphaned, &search);
 }
 
 } // namespace scribbet
