@@ -159,15 +159,35 @@ void held_write::retry_left_behind(bool last_chance, std::uint32_t started)
     }
 }
 
+held_write::match held_write::waiting_for(const write_request& request)
+{
+    if (!waiting_ || request.append || !request.replace_in_one_step ||
+        !same_text(path_, request.path, request.path_length))
+        return match::nothing_waits;
+    if (file_format_ == request.file_format && same_text(text_, request.text, request.text_length))
+        return match::same_text;
+    return match::other_text;
+}
+
+void held_write::withdraw()
+{
+    if (!waiting_)
+        return;
+    drop_waiting();
+    if (!anything_pending())
+        stop_retry_timer();
+}
+
 bool held_write::supersede(const write_request& request)
 {
     carry_since_ = false;
     if (!waiting_)
         return true;
-    if (!request.append && request.replace_in_one_step && same_text(path_, request.path, request.path_length)) {
+    const match waiting = waiting_for(request);
+    if (waiting != match::nothing_waits) {
         // The waiting file already holds this text; otherwise the newer text takes its place,
         // and the reader's hold counts from when it began.
-        if (file_format_ == request.file_format && same_text(text_, request.text, request.text_length))
+        if (waiting == match::same_text)
             return false;
         carry_since_ = true;
         carried_since_ms_ = held_since_ms_;

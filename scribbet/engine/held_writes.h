@@ -44,6 +44,13 @@ public:
     // Whether anything is left for the retry timer.
     bool pending() const;
 
+    // What waits for the file `request` would write, in the mode it would write it: nothing, this
+    // very text, or another text.
+    enum class match { nothing_waits, same_text, other_text };
+    match waiting_for(const write_request& request);
+    // Drops the waiting text, its new file removed: the file already holds a newer one.
+    void withdraw();
+
 private:
     friend void retry_held_writes(bool last_chance);
     struct left_file {

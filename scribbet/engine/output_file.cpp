@@ -1,5 +1,7 @@
 #include "engine/output_file.h"
 
+#include <cstring>
+
 #include "engine/report_error.h"
 #include "settings/component_settings.h"
 
@@ -19,23 +21,58 @@ void take_output_outcome(const write_outcome& outcome, text_buffer& text, const 
     }
 }
 
-void write_output_file(std::int32_t append)
+namespace {
+
+write_request output_request(std::int32_t append)
 {
-    const char* path = settings::file_name.get();
     write_request request{};
-    request.path = path;
-    request.path_length = bounded_length(path, no_limit);
+    request.path = settings::file_name.get();
+    request.path_length = bounded_length(request.path, no_limit);
     request.text = output_text.get_text();
     request.text_length = output_text.length();
     request.file_format = settings::file_format.get();
     request.app_sep = settings::app_sep.get();
     request.append = append != 0;
     request.replace_in_one_step = settings::replace_in_one_step.get() != 0;
+    return request;
+}
+
+bool same_text(text_buffer& a, text_buffer& b)
+{
+    return a.length() == b.length() && std::memcmp(a.get_text(), b.get_text(), a.length()) == 0;
+}
+
+} // namespace
+
+bool output_text_in_place()
+{
+    // An empty record means nothing was written since load or since the file was cleared, so the
+    // comparison must not hold the write back.
+    const bool as_last_written = last_written_text.length() != 0 && same_text(output_text, last_written_text);
+    const write_request request = output_request(settings::append_text.get());
+    switch (output_held.waiting_for(request)) {
+    case held_write::match::nothing_waits:
+        return as_last_written;
+    case held_write::match::same_text:
+        return true;
+    case held_write::match::other_text:
+        break;
+    }
+    // What landed last is in this very file only when it was recorded for this path.
+    if (!as_last_written || std::strcmp(settings::last_file_written.get(), request.path) != 0)
+        return false;
+    output_held.withdraw();
+    return true;
+}
+
+void write_output_file(std::int32_t append)
+{
+    const write_request request = output_request(append);
     if (!output_held.supersede(request))
         return;
     write_outcome outcome = output_writer.write(request);
     output_held.take(request, outcome);
-    take_output_outcome(outcome, output_text, path);
+    take_output_outcome(outcome, output_text, request.path);
 }
 
 } // namespace scribbet

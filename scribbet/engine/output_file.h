@@ -13,6 +13,12 @@ namespace scribbet {
 // nothing is recorded as written until it lands.
 void write_output_file(std::int32_t append);
 
+// The change check of the timer and of edited scripts: whether output_text is already what the
+// output file holds or is about to hold. While a text waits for a reader to let go of the file,
+// that is the waiting text; a text equal to what landed last, while another waits, is there
+// already, and the waiting one, older than it, is dropped.
+bool output_text_in_place();
+
 // Reports an outcome's errors, then records a written text as the output file's last write.
 void take_output_outcome(const write_outcome& outcome, text_buffer& text, const char* path);
 

@@ -1,6 +1,5 @@
 #include "engine/update_cycle.h"
 
-#include <cstring>
 
 #include "engine/output_file.h"
 #include "engine/output_stream.h"
@@ -95,10 +94,7 @@ void refresh_output(std::int32_t only_if_changed)
 
 void commit_output(std::int32_t only_if_changed)
 {
-    // An empty record means nothing was written since load or since the file was cleared, so the
-    // comparison must not hold the write back.
-    if (last_written_text.length() != 0 && only_if_changed != 0 && output_text.length() == last_written_text.length() &&
-        std::memcmp(output_text.get_text(), last_written_text.get_text(), output_text.length()) == 0)
+    if (only_if_changed != 0 && output_text_in_place())
         return;
     write_now();
 }

@@ -138,6 +138,8 @@ void engine_fixture::SetUp()
     utf8api_set_unicode(1);
     output_text.set("", no_limit);
     last_written_text.set("", no_limit);
+    // Each test starts as a fresh process would: the notes said once per process may come again.
+    forget_held_write_notes();
     special_fields_block.clear_fields();
     last_stop_reason = 4;
     folder_ = fresh_folder();

@@ -16,6 +16,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "child_process.h"
 #else
 #include <unistd.h>
 
@@ -319,6 +321,63 @@ TEST_F(engine_integration, shutdown_puts_a_waiting_text_in_the_file)
     EXPECT_TRUE(errors().empty());
 }
 #endif
+
+// Another program holding the output file without sharing its deletion, so that it cannot be
+// replaced; natively the stand-in refuses the replaces as such a program would make them fail.
+class file_reader {
+public:
+    explicit file_reader(const fs::path& path)
+#ifdef _WIN32
+        : reader_(path, L"no-delete-share")
+    {
+    }
+    bool holding() const { return reader_.held(); }
+    void let_go() { reader_.release(); }
+
+private:
+    test_support::file_held_elsewhere reader_;
+#else
+    {
+        (void)path;
+        posix_refuse_replaces(100000, 1);
+    }
+    ~file_reader() { let_go(); }
+    bool holding() const { return true; }
+    void let_go() { posix_refuse_replaces(0, 0); }
+#endif
+};
+
+// The smart timer at 1 s while a reader holds the file and the playing text goes A, B, A: B waits
+// behind the reader, the second A is compared with it rather than with the A that landed before,
+// and once the reader lets go the file says A, as the player does, not B.
+TEST_F(engine_integration, a_text_waiting_behind_a_reader_never_lands_over_a_newer_one)
+{
+    const std::string a = "One 0.00 dB", b = "One -3.00 dB";
+    app->set_component_setting("append_text", 0);
+    app->set_component_setting("replace_in_one_step", 1);
+    app->set_component_setting("format_string_new", "%title% %_volume%");
+    app->set_component_setting("timer_setting", 1);
+    app->set_component_setting("write_timer", 1000);
+    app->set_component_setting("smart_timer", 1);
+    app->start();
+    app->play(0);
+    ASSERT_EQ(file_text(output), a);
+    {
+        file_reader reader(output);
+        ASSERT_TRUE(reader.holding());
+        app->set_volume(-300);
+        app->advance(1100);
+        EXPECT_EQ(file_text(output), a);
+        app->set_volume(0);
+        app->advance(1000);
+        reader.let_go();
+    }
+    app->advance(400);
+    EXPECT_EQ(file_text(output), a);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_TRUE(errors().empty());
+    app->shutdown();
+}
 
 TEST_F(engine_integration, reset_while_the_timer_runs_leaves_it_to_shutdown)
 {

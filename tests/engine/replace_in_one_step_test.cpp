@@ -13,6 +13,7 @@
 
 #include "engine/held_writes.h"
 #include "engine/output_file.h"
+#include "engine/update_cycle.h"
 #include "engine_fixture.h"
 #include "file_contents.h"
 #include "settings/component_settings.h"
@@ -193,9 +194,13 @@ TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing
     // No system hands out this process id.
     const std::string ended = "7ffffff0";
     std::vector<std::string> kept = {
-        "other.txt.~scribbet-" + ended + "-1.tmp", "out.txt.~scribbet-" + ended + "-1.tmp.bak",
-        "out.txt.~scribbet-" + ended + ".tmp",     "out.txt.~scribbet-" + ended + "-3.TMP",
+        "other.txt.~scribbet-" + ended + "-1.tmp",
+        "out.txt.~scribbet-" + ended + "-1.tmp.bak",
+        "out.txt.~scribbet-" + ended + ".tmp",
+        "out.txt.~scribbet-" + ended + "-3.TMP",
         "xout.txt.~scribbet-" + ended + "-1.tmp",
+        // Listed by the system's pattern, which matches any middle: only the name check tells.
+        "out.txt.~scribbet-" + ended + "-1.tmp.tmp",
     };
 #ifndef _WIN32
     char running[16];
@@ -529,6 +534,55 @@ TEST_F(replace_in_one_step, a_newer_text_replaces_the_waiting_one)
     pump_timers(600);
     EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("second")));
     EXPECT_STREQ(scribbet::last_written_text.get_text(), "second");
+}
+
+// Every caller of the change check while a reader holds the file and the text goes A, B, A: B
+// waits, and the second A is compared with B, not with the A that landed before it. The file ends
+// with A, as the player says, and B never lands over it; a caller that compares drops B at once
+// (the file holds A already), one that does not writes A anew.
+struct change_check_caller {
+    const char* name;
+    void (*refresh)();
+    bool compares;
+};
+
+const change_check_caller change_check_callers[] = {
+    {"the smart timer's tick", [] { scribbet::timer_callback(nullptr, 0, 0, 0); }, true},
+    {"a script edited on the page", [] { scribbet::refresh_output(1); }, true},
+    {"the menu command or an event, which do not compare", [] { scribbet::refresh_output(0); }, false},
+};
+
+TEST_F(replace_in_one_step, a_waiting_text_never_lands_over_a_newer_one)
+{
+    st::use_titleformat.set_value(0);
+    st::plugin_on.set_value(1);
+    st::smart_timer.set_value(1);
+    for (const change_check_caller& c : change_check_callers) {
+        SCOPED_TRACE(c.name);
+        forget_last_write();
+        st::stopped_string.set_value("A");
+        scribbet::refresh_output(0);
+        ASSERT_EQ(hex(file_bytes(output())), hex(to_bytes("A")));
+
+        posix_refuse_replaces(100000, 1);
+        st::stopped_string.set_value("B");
+        c.refresh();
+        EXPECT_EQ(names_in(folder()).size(), 2u) << "B does not wait";
+        st::stopped_string.set_value("A");
+        c.refresh();
+        if (c.compares) {
+            EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"}) << "B still waits";
+            EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+        }
+
+        posix_refuse_replaces(0, 0);
+        pump_timers(100);
+        EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("A")));
+        EXPECT_STREQ(scribbet::last_written_text.get_text(), "A");
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+        EXPECT_TRUE(host.console.lines.empty());
+    }
 }
 
 // On quit, and before a write that is not the same overwrite, a waiting text lands first: put
