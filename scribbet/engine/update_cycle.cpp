@@ -1,6 +1,5 @@
 #include "engine/update_cycle.h"
 
-
 #include "engine/output_file.h"
 #include "engine/output_stream.h"
 #include "engine/report_error.h"

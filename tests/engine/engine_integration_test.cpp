@@ -331,8 +331,14 @@ public:
         : reader_(path, L"no-delete-share")
     {
     }
-    bool holding() const { return reader_.held(); }
-    void let_go() { reader_.release(); }
+    bool holding() const
+    {
+        return reader_.held();
+    }
+    void let_go()
+    {
+        reader_.release();
+    }
 
 private:
     test_support::file_held_elsewhere reader_;
@@ -341,9 +347,18 @@ private:
         (void)path;
         posix_refuse_replaces(100000, 1);
     }
-    ~file_reader() { let_go(); }
-    bool holding() const { return true; }
-    void let_go() { posix_refuse_replaces(0, 0); }
+    ~file_reader()
+    {
+        let_go();
+    }
+    bool holding() const
+    {
+        return true;
+    }
+    void let_go()
+    {
+        posix_refuse_replaces(0, 0);
+    }
 #endif
 };
 
