@@ -80,6 +80,8 @@ static_assert(sizeof(default_stopped_string) - 1 == 264, "default stopped script
 } // namespace settings
 
 special_fields special_fields_block;
+fields_of_script playing_script_fields{settings::format_string_new};
+fields_of_script stopped_script_fields{settings::stopped_string};
 
 host_setting_watch flow_control_watch{tessaphon::flow_control_setting_name, tessaphon::host_setting_text_type,
                                       on_flow_control_change};
