@@ -5,6 +5,7 @@
 // in what order (replace.cpp), and the release of the library's own image from a thread of its own
 // (own_image.cpp). The posix side (platform/posix/, the virtual system) stands in for them on Linux:
 // Windows-1252 as the ANSI code page, Windows' rules for files, thread timers on a virtual clock.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -133,7 +134,7 @@ void release_own_image();
 // stack) is 0 and the calling thread's next instruction lies outside the image (SuspendThread,
 // GetThreadContext, ResumeThread), then calls FreeLibraryAndExitThread, so no code returns into
 // an image that may be gone. False when no such thread could be started: the reference is kept.
-bool release_own_image_once_left(const volatile std::int32_t* depth);
+bool release_own_image_once_left(const std::atomic<std::int32_t>* depth);
 
 // The texts of _strtime and _strdate, "HH:MM:SS" and "MM/DD/YY", from one reading of the local
 // time (GetLocalTime, as those two read it), so that both name the same moment; each holds 9 bytes.

@@ -21,7 +21,7 @@ HMODULE own_image()
 struct pending_release {
     HMODULE module;
     HANDLE thread;
-    const volatile std::int32_t* depth;
+    const std::atomic<std::int32_t>* depth;
     std::uintptr_t image_start;
     std::uintptr_t image_end;
 };
@@ -79,7 +79,7 @@ void release_own_image()
     FreeLibrary(own_image());
 }
 
-bool release_own_image_once_left(const volatile std::int32_t* depth)
+bool release_own_image_once_left(const std::atomic<std::int32_t>* depth)
 {
     HMODULE module = own_image();
     if (module == nullptr)

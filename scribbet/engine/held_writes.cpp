@@ -4,17 +4,12 @@
 
 #include "engine/replace_in_one_step.h"
 #include "engine/report_error.h"
-#include "frame/keep_loaded.h"
 #include "platform.h"
 
 namespace scribbet {
 
 namespace {
 
-// The system replaces it by an identifier of its own: a timer without a window cannot pick one.
-constexpr std::uintptr_t requested_retry_timer_id = 2;
-
-std::uintptr_t retry_timer_id = 0;
 // Every output's held write, so that the one timer settles them all.
 held_write* first_held_write = nullptr;
 // The note that a reader held a file too long goes out once per process.
@@ -23,22 +18,6 @@ bool told_in_place = false;
 bool same_text(text_buffer& a, const char* b, std::uint32_t b_length)
 {
     return a.length() == b_length && std::memcmp(a.get_text(), b, b_length) == 0;
-}
-
-void SYSTEM_CALLBACK retry_tick(void*, std::uint32_t, std::uintptr_t, std::uint32_t)
-{
-    library_call running;
-    retry_held_writes(false);
-}
-
-void start_retry_timer()
-{
-    if (retry_timer_id != 0)
-        return;
-    retry_timer_id = platform::set_thread_timer(requested_retry_timer_id, retry_interval_ms, retry_tick);
-    // The system calls the timer whether or not the host still has the library.
-    if (retry_timer_id != 0)
-        hold_library();
 }
 
 } // namespace
@@ -213,7 +192,7 @@ void held_write::take(const write_request& request, const write_outcome& outcome
     }
     carry_since_ = false;
     if (held_write::anything_pending())
-        start_retry_timer();
+        retry_timer.start(retry_interval_ms);
     else
         stop_retry_timer();
 }
@@ -236,18 +215,19 @@ void finish_held_writes()
     stop_retry_timer();
 }
 
+void retry_timer_tick()
+{
+    retry_held_writes(false);
+}
+
 void stop_retry_timer()
 {
-    if (retry_timer_id == 0)
-        return;
-    platform::kill_thread_timer(retry_timer_id);
-    retry_timer_id = 0;
-    release_library();
+    retry_timer.stop();
 }
 
 std::uintptr_t current_retry_timer_id()
 {
-    return retry_timer_id;
+    return retry_timer.id();
 }
 
 void forget_held_write_notes()

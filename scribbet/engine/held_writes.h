@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/file_writer.h"
+#include "frame/keep_loaded.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
@@ -19,6 +20,11 @@ constexpr std::uint32_t held_bound_ms = 2000;
 constexpr std::uint32_t quit_patience_ms = 250;
 // The retry timer's interval: the shortest a thread timer runs at.
 constexpr std::uint32_t retry_interval_ms = 10;
+// The one retry timer of every output (requested identifier 2), defined with the other statics;
+// each tick is retry_timer_tick, which is retry_held_writes(false).
+constexpr std::uintptr_t requested_retry_timer_id = 2;
+extern thread_timer retry_timer;
+void retry_timer_tick();
 
 // What the output does with the outcome of a write its held write made after the output's own
 // call returned (the waiting text landing, or written in place): reports and records it as it

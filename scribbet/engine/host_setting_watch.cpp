@@ -2,7 +2,6 @@
 
 #include "engine/update_cycle.h"
 #include "frame/host_lookup.h"
-#include "frame/keep_loaded.h"
 #include "settings/component_settings.h"
 #include "tessaphon/guids.h"
 #include "text/heap_object.h"
@@ -15,16 +14,14 @@ watch_hook::watch_hook(host_setting_watch* watch) : watch_(watch)
     set_owner(entry);
 }
 
-void watch_hook::on_start() noexcept
+void watch_hook::start()
 {
-    host_call running;
     if (watch_ != nullptr)
         watch_->attach();
 }
 
-void watch_hook::on_shutdown() noexcept
+void watch_hook::shut_down()
 {
-    host_call running;
     if (watch_ != nullptr)
         watch_->detach();
 }
@@ -51,9 +48,8 @@ host_setting_watch::~host_setting_watch()
     hook_ = nullptr;
 }
 
-void host_setting_watch::on_change(void*) noexcept
+void host_setting_watch::changed(void*)
 {
-    library_call running;
     if (reaction_ != nullptr)
         reaction_();
 }
@@ -66,11 +62,7 @@ void host_setting_watch::attach()
     if (setting_ == nullptr)
         return;
     setting_->watch(this, register_flag_);
-    // The host calls the watch until it is told to stop, whether or not it still has the library.
-    if (!watched_) {
-        watched_ = true;
-        hold_library();
-    }
+    watched_.take();
 }
 
 void host_setting_watch::detach()
@@ -78,35 +70,13 @@ void host_setting_watch::detach()
     if (setting_ == nullptr)
         return;
     setting_->unwatch(this);
-    if (watched_) {
-        watched_ = false;
-        release_library();
-    }
+    watched_.give_back();
 }
 
 void host_setting_watch::forget_setting()
 {
     setting_ = nullptr;
-    if (watched_) {
-        watched_ = false;
-        release_library();
-    }
-}
-
-void host_setting_watch::read_text(tessaphon::text_buffer& out)
-{
-    if (watched_ && setting_ != nullptr && type_ == tessaphon::host_setting_text_type && setting_->is_available()) {
-        static_cast<tessaphon::host_setting_text*>(setting_)->get_text(&out);
-        return;
-    }
-    read_host_setting_text(name_.get(), out);
-}
-
-std::int32_t host_setting_watch::read_int()
-{
-    if (watched_ && setting_ != nullptr && type_ == tessaphon::host_setting_int_type && setting_->is_available())
-        return static_cast<tessaphon::host_setting_int*>(setting_)->get_int();
-    return read_host_setting_int(name_.get());
+    watched_.give_back();
 }
 
 void on_flow_control_change()

@@ -3,10 +3,9 @@
 // component's services and detached at shut-down, and runs its reaction on every change.
 #include <cstdint>
 
-#include "frame/registry.h"
+#include "frame/host_entries.h"
 #include "tessaphon/guid.h"
 #include "tessaphon/host_setting.h"
-#include "tessaphon/start_stop_service.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
@@ -14,47 +13,46 @@ namespace scribbet {
 class host_setting_watch;
 
 // The start/stop service that attaches a watch when the host starts and detaches it at shut-down.
-class watch_hook final : public counted<tessaphon::start_stop_service> {
+class watch_hook final : public start_stop_entry {
 public:
     explicit watch_hook(host_setting_watch* watch);
-    void on_start() noexcept override;
-    void on_shutdown() noexcept override;
     // At unload the host must no longer reach the watch through a stale entry.
     void disarm() { watch_ = nullptr; }
     service_pointer_entry* entry = nullptr;
 
 private:
+    void start() override;
+    void shut_down() override;
+
     host_setting_watch* watch_;
 };
 
 // Follows one host setting and runs its reaction on every change.
-class host_setting_watch final : public tessaphon::setting_watch {
+class host_setting_watch final : public setting_watch_entry {
 public:
     host_setting_watch(const char* name, const tessaphon::guid& type, void (*reaction)());
     ~host_setting_watch();
     host_setting_watch(const host_setting_watch&) = delete;
     host_setting_watch& operator=(const host_setting_watch&) = delete;
 
-    void on_change(void* ignored) noexcept override;
     void attach();
     void detach();
     watch_hook* hook() const { return hook_; }
     // Lets go of the host setting held, and of the library with it (a test that replaces its host
     // calls this).
     void forget_setting();
-    // The setting's value as a lookup by name would give it. While the watch is attached the host
-    // tells it of every change, so the setting it found stays the one to ask and no search is
-    // made; otherwise the host's settings are searched by name, as each read did before.
-    void read_text(tessaphon::text_buffer& out);
-    std::int32_t read_int();
 
 private:
+    void changed(void* ignored) override;
+
     void (*reaction_)();
     tessaphon::host_setting* setting_ = nullptr;
     heap_text name_;
     watch_hook* hook_ = nullptr;
     bool register_flag_ = true;
-    bool watched_ = false;
+    // Taken while the host has the watch: it calls the watch until told to stop, whether or not
+    // it still has the library.
+    library_hold watched_;
     tessaphon::guid type_;
 };
 

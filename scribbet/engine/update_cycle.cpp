@@ -13,10 +13,6 @@ namespace scribbet {
 namespace {
 
 constexpr std::int32_t stop_for_new_track = 2;
-// The system replaces it by an identifier of its own: a timer without a window cannot pick one.
-constexpr std::uintptr_t requested_timer_id = 1;
-
-std::uintptr_t timer_id = 0;
 
 // The track the stopped script is formatted against: there is no real track while stopped, and
 // the formatter wants one. Lives on the stack for one formatting call.
@@ -41,7 +37,7 @@ void write_now()
 // Formats the playing-state script for `track` into output_text; false when the host says no.
 bool format_playing_text(tessaphon::track_handle& track)
 {
-    build_special_fields(true, false, playing_script_fields.get());
+    build_special_fields(true, false);
     std::int32_t ok =
         track.format_title(&output_text, settings::format_string_new.get(), special_fields_block.field_list());
     return ok != 0;
@@ -79,7 +75,7 @@ void refresh_playing(std::int32_t only_if_changed)
 
 std::uintptr_t current_timer_id()
 {
-    return timer_id;
+    return update_timer.id();
 }
 
 void refresh_output(std::int32_t only_if_changed)
@@ -107,7 +103,7 @@ bool make_stopped_text()
     tessaphon::title_formatter* titles = formatter();
     if (titles == nullptr)
         return false;
-    build_special_fields(false, true, stopped_script_fields.get());
+    build_special_fields(false, true);
     dummy_location location;
     if (tessaphon::track_handle* track = titles->handle_for(&location)) {
         // Whatever the formatter leaves behind is written: the stopped text has no failure case.
@@ -129,21 +125,12 @@ std::uint32_t timer_interval()
 
 void start_timer()
 {
-    // A second timer would orphan the first: its identifier would be lost and nothing could stop it.
-    stop_timer();
-    timer_id = platform::set_thread_timer(requested_timer_id, timer_interval(), timer_callback);
-    // The system calls the timer whether or not the host still has the library.
-    if (timer_id != 0)
-        hold_library();
+    update_timer.restart(timer_interval());
 }
 
 void stop_timer()
 {
-    if (timer_id == 0)
-        return;
-    platform::kill_thread_timer(timer_id);
-    timer_id = 0;
-    release_library();
+    update_timer.stop();
 }
 
 void restart_timer()
@@ -157,26 +144,23 @@ void restart_timer()
     start_timer();
 }
 
-void SYSTEM_CALLBACK timer_callback(void*, std::uint32_t, std::uintptr_t, std::uint32_t)
+void update_timer_tick()
 {
-    library_call running;
     if (settings::plugin_on)
         refresh_output(settings::smart_timer.get());
 }
 
 // The main start/stop hook.
 
-void startup_shutdown_object::on_start() noexcept
+void startup_shutdown_object::start()
 {
-    host_call running;
     if (settings::plugin_on && settings::on_init && make_stopped_text())
         write_now();
     restart_timer();
 }
 
-void startup_shutdown_object::on_shutdown() noexcept
+void startup_shutdown_object::shut_down()
 {
-    host_call running;
     stop_timer();
     if (settings::plugin_on && settings::on_quit) {
         output_text.set(settings::quit_string.get(), no_limit);
@@ -190,13 +174,13 @@ void startup_shutdown_object::on_shutdown() noexcept
 
 // Playback events.
 
-void playback_events_object::on_new_track(tessaphon::track_handle* track) noexcept
+void playback_events_object::new_track(tessaphon::track_handle* track)
 {
     if (settings::plugin_on && settings::write_txt && track != nullptr)
         write_track_text(track);
 }
 
-void playback_events_object::on_stop(std::int32_t reason) noexcept
+void playback_events_object::stopped(std::int32_t reason)
 {
     // Recorded before any gate, so the stopped script always sees why playback stopped.
     last_stop_reason = static_cast<std::int32_t>(static_cast<std::uint32_t>(reason) + 1u);
@@ -207,7 +191,7 @@ void playback_events_object::on_stop(std::int32_t reason) noexcept
         write_now();
 }
 
-void playback_events_object::on_pause_change(std::int32_t paused) noexcept
+void playback_events_object::pause_changed(std::int32_t paused)
 {
     if (!settings::plugin_on)
         return;
@@ -215,13 +199,13 @@ void playback_events_object::on_pause_change(std::int32_t paused) noexcept
         refresh_output(0);
 }
 
-void playback_events_object::on_metadata_edit(tessaphon::track_handle* track) noexcept
+void playback_events_object::metadata_edited(tessaphon::track_handle* track)
 {
     if (settings::plugin_on && settings::on_pre && track != nullptr)
         write_track_text(track);
 }
 
-void playback_events_object::on_volume_change(std::int32_t) noexcept
+void playback_events_object::volume_changed(std::int32_t)
 {
     if (settings::plugin_on && settings::on_vol_chg)
         refresh_output(0);

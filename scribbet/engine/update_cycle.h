@@ -2,10 +2,8 @@
 // When the file is written and with which text: start and shut-down, playback events, the timer.
 #include <cstdint>
 
-#include "frame/registry.h"
+#include "frame/host_entries.h"
 #include "platform.h"
-#include "tessaphon/playback_events.h"
-#include "tessaphon/start_stop_service.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
@@ -25,26 +23,29 @@ constexpr std::int32_t repaired_timer_interval = 1000;
 // would repair it. The stored value itself is left to the page.
 std::uint32_t timer_interval();
 
+// The update timer (requested identifier 1), defined with the other statics; its ticks refresh
+// the file.
+constexpr std::uintptr_t requested_update_timer_id = 1;
+extern thread_timer update_timer;
+void update_timer_tick();
+
 void start_timer();
 void stop_timer();
 void restart_timer();
-void SYSTEM_CALLBACK timer_callback(void* window, std::uint32_t message, std::uintptr_t id, std::uint32_t time);
 // Identifier of the running update timer, 0 when none runs.
 std::uintptr_t current_timer_id();
 
-class startup_shutdown_object final : public counted<tessaphon::start_stop_service> {
-public:
-    void on_start() noexcept override;
-    void on_shutdown() noexcept override;
+class startup_shutdown_object final : public start_stop_entry {
+    void start() override;
+    void shut_down() override;
 };
 
-class playback_events_object final : public counted<tessaphon::playback_events_defaults> {
-public:
-    void on_new_track(tessaphon::track_handle* track) noexcept override;
-    void on_stop(std::int32_t reason) noexcept override;
-    void on_pause_change(std::int32_t paused) noexcept override;
-    void on_metadata_edit(tessaphon::track_handle* track) noexcept override;
-    void on_volume_change(std::int32_t volume) noexcept override;
+class playback_events_object final : public playback_events_entry {
+    void new_track(tessaphon::track_handle* track) override;
+    void stopped(std::int32_t reason) override;
+    void pause_changed(std::int32_t paused) override;
+    void metadata_edited(tessaphon::track_handle* track) override;
+    void volume_changed(std::int32_t volume) override;
 };
 
 } // namespace scribbet

@@ -28,19 +28,19 @@ component_info_object::component_info_object(const char* name, const char* versi
 {
 }
 
-void component_info_object::get_module_name(tessaphon::text_buffer* out) noexcept
+void component_info_object::module_name_into(tessaphon::text_buffer* out)
 {
     set_whole(out, module_name());
 }
-void component_info_object::get_name(tessaphon::text_buffer* out) noexcept
+void component_info_object::name_into(tessaphon::text_buffer* out)
 {
     set_whole(out, name_);
 }
-void component_info_object::get_version(tessaphon::text_buffer* out) noexcept
+void component_info_object::version_into(tessaphon::text_buffer* out)
 {
     set_whole(out, version_);
 }
-void component_info_object::get_about(tessaphon::text_buffer* out) noexcept
+void component_info_object::about_into(tessaphon::text_buffer* out)
 {
     set_whole(out, about_);
 }

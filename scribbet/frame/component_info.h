@@ -1,18 +1,18 @@
 #pragma once
-#include "frame/registry.h"
-#include "tessaphon/component_info_service.h"
+#include "frame/host_entries.h"
 
 namespace scribbet {
 
-class component_info_object final : public counted<tessaphon::component_info> {
+class component_info_object final : public component_info_entry {
 public:
     component_info_object(const char* name, const char* version, const char* about);
-    void get_module_name(tessaphon::text_buffer* out) noexcept override;
-    void get_name(tessaphon::text_buffer* out) noexcept override;
-    void get_version(tessaphon::text_buffer* out) noexcept override;
-    void get_about(tessaphon::text_buffer* out) noexcept override;
 
 private:
+    void module_name_into(tessaphon::text_buffer* out) override;
+    void name_into(tessaphon::text_buffer* out) override;
+    void version_into(tessaphon::text_buffer* out) override;
+    void about_into(tessaphon::text_buffer* out) override;
+
     const char* name_;
     const char* version_;
     const char* about_;

@@ -34,39 +34,39 @@ void connect_host(tessaphon::host_callback* callback, tessaphon::instance module
     module_instance_handle = module;
 }
 
-std::int32_t link_table::interface_version() noexcept
+std::int32_t link_table::version()
 {
     return tessaphon::contract_version;
 }
 
-tessaphon::service_entry* link_table::get_services() noexcept
+tessaphon::service_entry* link_table::services()
 {
     return service_list_head;
 }
 
-void link_table::save_settings(tessaphon::settings_writer* writer) noexcept
+void link_table::save(tessaphon::settings_writer* writer)
 {
     if (writer != nullptr)
         scribbet::save_settings(*writer);
 }
 
-void link_table::load_settings(const void* bytes, std::int32_t length) noexcept
+void link_table::load(const void* bytes, std::int32_t length)
 {
     scribbet::load_settings(bytes, length);
 }
 
-void link_table::reset_settings() noexcept
+void link_table::reset()
 {
     scribbet::reset_settings();
 }
 
-void link_table::set_module_names(const char* first, const char* second) noexcept
+void link_table::name_module(const char* first, const char* second)
 {
     // The first name is the host's business; only the second is the console source.
     (void)first;
     module_name_copy.assign(second, tessaphon::no_limit);
 }
 
-void link_table::set_host_flag(bool) noexcept {}
+void link_table::take_host_flag(bool) {}
 
 } // namespace scribbet

@@ -2,8 +2,8 @@
 // The component's connection to its host: the callback object and module instance the export
 // receives, the module name the host sets later, and the host_link table handed back. Main
 // thread only.
+#include "frame/host_entries.h"
 #include "tessaphon/host_callback.h"
-#include "tessaphon/host_link.h"
 #include "tessaphon/window.h"
 #include "text/text_buffer.h"
 
@@ -19,15 +19,14 @@ tessaphon::window main_window();
 void connect_host(tessaphon::host_callback* callback, tessaphon::instance module);
 
 // The host_link table, defined with the other statics.
-class link_table final : public tessaphon::host_link {
-public:
-    std::int32_t interface_version() noexcept override;
-    tessaphon::service_entry* get_services() noexcept override;
-    void save_settings(tessaphon::settings_writer* writer) noexcept override;
-    void load_settings(const void* bytes, std::int32_t length) noexcept override;
-    void reset_settings() noexcept override;
-    void set_module_names(const char* first, const char* second) noexcept override;
-    void set_host_flag(bool flag) noexcept override;
+class link_table final : public host_link_entry {
+    std::int32_t version() override;
+    tessaphon::service_entry* services() override;
+    void save(tessaphon::settings_writer* writer) override;
+    void load(const void* bytes, std::int32_t length) override;
+    void reset() override;
+    void name_module(const char* first, const char* second) override;
+    void take_host_flag(bool flag) override;
 };
 
 extern link_table host_link_table;

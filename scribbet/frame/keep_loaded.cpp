@@ -1,31 +1,42 @@
 #include "frame/keep_loaded.h"
 
-#include "platform.h"
-
 namespace scribbet {
 
 namespace {
 
-volatile std::int32_t holds = 0;
-// Frames of the library's code on the host's thread, and how many of them are calls from the host.
-volatile std::int32_t frames = 0;
-volatile std::int32_t host_frames = 0;
+std::atomic<std::int32_t> holds{0};
+// Frames of the library's code now running, and how many of them are calls from the host.
+std::atomic<std::int32_t> frames{0};
+std::atomic<std::int32_t> host_frames{0};
 // The reference taken with the first hold; without it nothing is given back.
-bool referenced = false;
+std::atomic<bool> referenced{false};
+// Set as the module unloads all the same: from then on a hold given back gives back nothing.
+std::atomic<bool> forgotten{false};
+
+// Zero-initialised before any constructor runs, as the registry's head is.
+thread_timer* first_timer = nullptr;
 
 } // namespace
 
-void hold_library()
+void library_hold::take()
 {
-    if (platform::atomic_increment(&holds) == 1 && !referenced)
+    if (taken_)
+        return;
+    taken_ = true;
+    if (forgotten)
+        return;
+    if (holds.fetch_add(1) == 0 && !referenced)
         referenced = platform::reference_own_image();
 }
 
-void release_library()
+void library_hold::give_back()
 {
-    if (holds <= 0)
+    if (!taken_)
         return;
-    if (platform::atomic_decrement(&holds) != 0 || !referenced)
+    taken_ = false;
+    if (forgotten)
+        return;
+    if (holds.fetch_sub(1) != 1 || !referenced)
         return;
     referenced = false;
     if (host_frames > 0)
@@ -43,28 +54,92 @@ std::int32_t library_holds()
 
 void forget_library_holds()
 {
+    forgotten = true;
     holds = 0;
     referenced = false;
 }
 
 library_call::library_call()
 {
-    platform::atomic_increment(&frames);
+    ++frames;
 }
 
 library_call::~library_call()
 {
-    platform::atomic_decrement(&frames);
+    --frames;
 }
 
 host_call::host_call()
 {
-    platform::atomic_increment(&host_frames);
+    ++host_frames;
 }
 
 host_call::~host_call()
 {
-    platform::atomic_decrement(&host_frames);
+    --host_frames;
+}
+
+std::int32_t library_frames()
+{
+    return frames;
+}
+
+thread_timer::thread_timer(std::uintptr_t requested_id, void (*tick)()) : requested_id_(requested_id), tick_(tick)
+{
+    next_ = first_timer;
+    first_timer = this;
+}
+
+thread_timer::~thread_timer()
+{
+    // Only unlinked: a destroyed timer's ticks find nothing to call. It is a static, destroyed as
+    // the module unloads, when the system timer can no longer be killed from every thread.
+    for (thread_timer** link = &first_timer; *link != nullptr; link = &(*link)->next_)
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+}
+
+void thread_timer::start(std::uint32_t interval_ms)
+{
+    if (id_ != 0)
+        return;
+    id_ = platform::set_thread_timer(requested_id_, interval_ms, trampoline);
+    // The system calls the timer whether or not the host still has the library.
+    if (id_ != 0)
+        hold_.take();
+}
+
+void thread_timer::restart(std::uint32_t interval_ms)
+{
+    if (id_ != 0)
+        platform::kill_thread_timer(id_);
+    // The hold goes on from the old timer to the new one, and back only when there is none.
+    id_ = platform::set_thread_timer(requested_id_, interval_ms, trampoline);
+    if (id_ != 0)
+        hold_.take();
+    else
+        hold_.give_back();
+}
+
+void thread_timer::stop()
+{
+    if (id_ == 0)
+        return;
+    platform::kill_thread_timer(id_);
+    id_ = 0;
+    hold_.give_back();
+}
+
+void SYSTEM_CALLBACK thread_timer::trampoline(void*, std::uint32_t, std::uintptr_t id, std::uint32_t)
+{
+    library_call running;
+    for (thread_timer* timer = first_timer; timer != nullptr; timer = timer->next_)
+        if (timer->id_ == id && id != 0) {
+            timer->tick_();
+            return;
+        }
 }
 
 } // namespace scribbet

@@ -14,16 +14,10 @@ void register_entry(tessaphon::service_entry& entry, const tessaphon::guid& cls)
     service_list_head = &entry;
 }
 
-service_pointer_entry::service_pointer_entry(const tessaphon::guid& cls, tessaphon::service_object* target)
-    : object(target)
+service_pointer_entry::service_pointer_entry(const tessaphon::guid& cls, tessaphon::service_object* pointed)
+    : object(pointed)
 {
     register_entry(*this, cls);
-}
-
-tessaphon::service_object* service_pointer_entry::create() noexcept
-{
-    object->add_ref();
-    return object;
 }
 
 } // namespace scribbet

@@ -26,6 +26,9 @@ namespace {
 const bool component_info_owned = (component_info.set_owner(&component_info_service), true);
 } // namespace
 
+thread_timer update_timer{requested_update_timer_id, update_timer_tick};
+thread_timer retry_timer{requested_retry_timer_id, retry_timer_tick};
+
 text_buffer output_text;
 text_buffer last_written_text;
 mem_block encoding_store{growth_mode::exact};
@@ -80,8 +83,6 @@ static_assert(sizeof(default_stopped_string) - 1 == 264, "default stopped script
 } // namespace settings
 
 special_fields special_fields_block;
-fields_of_script playing_script_fields{settings::format_string_new};
-fields_of_script stopped_script_fields{settings::stopped_string};
 
 host_setting_watch flow_control_watch{tessaphon::flow_control_setting_name, tessaphon::host_setting_text_type,
                                       on_flow_control_change};

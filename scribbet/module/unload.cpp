@@ -16,8 +16,13 @@
 // the system ends them all itself.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr && scribbet::library_holds() > 0) {
-        scribbet::forget_library_holds();
+    if (reason != DLL_PROCESS_DETACH)
+        return TRUE;
+    // Whatever still holds the library (at process exit, or below) gives back nothing from here on:
+    // the static objects destroyed after this function would otherwise give their holds back.
+    const bool held = scribbet::library_holds() > 0;
+    scribbet::forget_library_holds();
+    if (reserved == nullptr && held) {
         scribbet::stop_timer();
         scribbet::stop_retry_timer();
         scribbet::cut_open_page_off();

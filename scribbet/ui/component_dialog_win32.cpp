@@ -3,6 +3,7 @@
 #include "frame/host_connection.h"
 #include "frame/keep_loaded.h"
 #include "tessaphon/utf8api.h"
+#include "text/heap_object.h"
 
 namespace scribbet {
 
@@ -14,7 +15,7 @@ tessaphon::window create_component_dialog(std::uint32_t template_id, tessaphon::
 
 namespace {
 
-// Marks the dialogs that hold the library, so that each gives back only what it took.
+// Each dialog's hold lives in a property of the dialog, so that each gives back only what it took.
 const wchar_t holds_library_property[] = L"scribbet holds the library";
 
 } // namespace
@@ -23,21 +24,26 @@ void hold_library_for(HWND dialog)
 {
     if (GetPropW(dialog, holds_library_property) != nullptr)
         return;
-    // Without the mark the dialog could not give the hold back: it is not taken.
-    if (SetPropW(dialog, holds_library_property, reinterpret_cast<HANDLE>(1)))
-        hold_library();
+    auto* hold = heap_new<library_hold>();
+    if (hold == nullptr)
+        return;
+    // Without the property the dialog could not give the hold back: it is not taken.
+    if (SetPropW(dialog, holds_library_property, static_cast<HANDLE>(hold)))
+        hold->take();
+    else
+        heap_delete(hold);
 }
 
 void release_library_held_by(HWND dialog)
 {
-    if (RemovePropW(dialog, holds_library_property) != nullptr)
-        release_library();
+    heap_delete(static_cast<library_hold*>(RemovePropW(dialog, holds_library_property)));
 }
 
 void cut_dialog_off(HWND dialog)
 {
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, 0);
-    RemovePropW(dialog, holds_library_property);
+    // The module is unloading: the hold gives back nothing now.
+    heap_delete(static_cast<library_hold*>(RemovePropW(dialog, holds_library_property)));
 }
 
 } // namespace scribbet

@@ -4,12 +4,12 @@
 
 namespace scribbet {
 
-const char* single_command_list::command_path_at(std::int32_t index) noexcept
+const char* single_command_list::path_at(std::int32_t index)
 {
     return index == 0 ? single_command_path() : nullptr;
 }
 
-bool single_command_list::copy_command_path(std::int32_t index, void*, tessaphon::text_buffer* out, void*) noexcept
+bool single_command_list::copy_path(std::int32_t index, tessaphon::text_buffer* out)
 {
     if (index < 0 || index >= command_count())
         return false;
@@ -20,28 +20,28 @@ bool single_command_list::copy_command_path(std::int32_t index, void*, tessaphon
     return true;
 }
 
-void single_command_list::run_command(std::int32_t index, void*, void*) noexcept
+void single_command_list::run(std::int32_t index)
 {
     run_command_at(index);
 }
 
-bool single_command_list::command_flag(std::int32_t index, void*, void*) noexcept
+bool single_command_list::flag(std::int32_t index)
 {
     return command_flag_at(index);
 }
 
-void single_command_list::run_command_at(std::int32_t index) noexcept
+void single_command_list::run_at(std::int32_t index)
 {
     if (index == 0)
         run_single_command();
 }
 
-bool single_command_list::command_flag_at(std::int32_t index) noexcept
+bool single_command_list::flag_at(std::int32_t index)
 {
     return index == 0 ? single_command_flag() : false;
 }
 
-void menu_command_object::run_single_command() noexcept
+void menu_command_object::run_single()
 {
     refresh_output(0);
 }

@@ -1,6 +1,5 @@
 #pragma once
-#include "frame/registry.h"
-#include "tessaphon/prefs_page_service.h"
+#include "frame/host_entries.h"
 
 namespace scribbet {
 
@@ -8,11 +7,10 @@ namespace scribbet {
 // as it unloads while the page is open (only when the library could not hold itself loaded).
 void cut_open_page_off();
 
-class prefs_page_object final : public counted<tessaphon::prefs_page> {
-public:
-    tessaphon::window create_page(tessaphon::window parent) noexcept override;
-    const char* page_name() noexcept override { return "Scribbet"; }
-    const char* parent_page_name() noexcept override { return "Components"; }
+class prefs_page_object final : public prefs_page_entry {
+    tessaphon::window make_page(tessaphon::window parent) override;
+    const char* name() override { return "Scribbet"; }
+    const char* parent_name() override { return "Components"; }
 };
 
 } // namespace scribbet

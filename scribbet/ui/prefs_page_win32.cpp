@@ -432,9 +432,8 @@ INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp
 
 } // namespace
 
-tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexcept
+tessaphon::window prefs_page_object::make_page(tessaphon::window parent)
 {
-    host_call running;
     return create_component_dialog(IDD_PREFS_PAGE, parent, prefs_dialog_proc, 0);
 }
 

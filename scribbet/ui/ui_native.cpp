@@ -12,7 +12,7 @@ tessaphon::window create_component_dialog(std::uint32_t, tessaphon::window, dial
     return nullptr;
 }
 
-tessaphon::window prefs_page_object::create_page(tessaphon::window parent) noexcept
+tessaphon::window prefs_page_object::make_page(tessaphon::window parent)
 {
     return create_component_dialog(IDD_PREFS_PAGE, parent, nullptr, 0);
 }

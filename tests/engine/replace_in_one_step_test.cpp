@@ -547,7 +547,7 @@ struct change_check_caller {
 };
 
 const change_check_caller change_check_callers[] = {
-    {"the smart timer's tick", [] { scribbet::timer_callback(nullptr, 0, 0, 0); }, true},
+    {"the smart timer's tick", [] { scribbet::update_timer_tick(); }, true},
     {"a script edited on the page", [] { scribbet::refresh_output(1); }, true},
     {"the menu command or an event, which do not compare", [] { scribbet::refresh_output(0); }, false},
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/held_writes.h"
 #include "engine/output_file.h"
 #include "engine/special_fields.h"
 #include "engine/update_cycle.h"
@@ -16,6 +17,7 @@
 #include "settings/component_settings.h"
 #include "settings/settings_blob.h"
 #include "tessaphon/guids.h"
+#include "tessaphon/menu_command_service.h"
 
 #ifndef _WIN32
 #include "virtual_system/test_interface.h"
@@ -275,21 +277,6 @@ TEST_F(update_cycle, refresh_formats_the_now_playing_track_with_playback_fields)
     EXPECT_EQ(song.refs, 0);
 }
 
-// The fields a script names are found again whenever the script changes, however it changes.
-TEST_F(update_cycle, a_changed_script_gets_the_fields_it_now_names)
-{
-    play(song, 5);
-    host.player.raw_volume = -650;
-    st::format_string_new.set_value("%title%");
-    scribbet::refresh_output(0);
-    st::format_string_new.set_value("%title% %_volume%");
-    scribbet::refresh_output(0);
-    st::format_string_new.reset();
-    st::format_string_new.set_value("%_volume_raw%");
-    scribbet::refresh_output(0);
-    EXPECT_EQ(written(), "Song|Song -6.50 dB|650");
-}
-
 TEST_F(update_cycle, playing_without_a_track_writes_and_reports_nothing)
 {
     host.player.playing_without_track = true;
@@ -457,6 +444,57 @@ TEST_F(update_cycle, the_library_is_held_while_the_timer_runs_or_a_watch_is_regi
     EXPECT_EQ(posix_deferred_image_releases(), deferred + 1);
 #endif
 }
+
+#ifndef _WIN32
+// The retry timer holds the library while a text waits for a reader to let go, and gives its hold
+// back once nothing waits. When a host event's write is what lets it stop, the host is inside a
+// call and holds the library itself, so the reference goes back at once; only the timer's own tick
+// leaves that to a thread of its own.
+TEST_F(update_cycle, the_retry_timer_gives_its_hold_back_at_once_inside_a_host_call)
+{
+    st::append_text.set_value(0);
+    st::replace_in_one_step.set_value(1);
+    ASSERT_EQ(scribbet::library_holds(), 0);
+    const std::int32_t references = posix_own_image_references();
+    const std::uint32_t deferred = posix_deferred_image_releases();
+    struct landing {
+        const char* name;
+        std::function<void(update_cycle&)> lands;
+        std::uint32_t deferred;
+    };
+    const landing landings[] = {
+        {"a new track's write", [](update_cycle& t) { t.events->on_new_track(&t.other); }, 0},
+        {"the menu command",
+         [](update_cycle& t) {
+             t.play(t.other);
+             auto* command = static_cast<tessaphon::menu_command*>(registered(tessaphon::menu_command_class).at(0));
+             command->run_single_command();
+         },
+         0},
+        {"the retry timer's tick", [](update_cycle&) { pump_timers(scribbet::retry_interval_ms * 2); }, 1},
+    };
+    std::uint32_t deferred_so_far = deferred;
+    for (const landing& l : landings) {
+        SCOPED_TRACE(l.name);
+        // A reader holds the file: the new text waits beside it.
+        posix_refuse_replaces(1000, 1);
+        events->on_new_track(&song);
+        ASSERT_NE(scribbet::current_retry_timer_id(), 0u);
+        EXPECT_EQ(scribbet::library_holds(), 1);
+        EXPECT_EQ(posix_own_image_references(), references + 1);
+        // It lets go.
+        posix_refuse_replaces(0, 0);
+        l.lands(*this);
+        EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+        EXPECT_EQ(scribbet::library_holds(), 0);
+        EXPECT_EQ(posix_own_image_references(), references);
+        deferred_so_far += l.deferred;
+        EXPECT_EQ(posix_deferred_image_releases(), deferred_so_far);
+    }
+    // The last landing was the waiting text itself.
+    EXPECT_EQ(written(), "Playing Song 0:00");
+}
+#endif
 
 TEST_F(update_cycle, missing_host_setting_is_looked_for_again_at_the_next_start)
 {

@@ -21,16 +21,17 @@ using test_support::file_text;
 // A command of our own on the generic layer: what the layer answers must come from these two.
 class probe_command final : public single_command_list {
 public:
-    const char* single_command_path() noexcept override { return "Probe/Run"; }
-    void run_single_command() noexcept override { ++runs; }
     int runs = 0;
+
+private:
+    const char* single_path() override { return "Probe/Run"; }
+    void run_single() override { ++runs; }
 };
 
 // A command without a path: the layer must not hand out a path it does not have.
 class pathless_command final : public single_command_list {
-public:
-    const char* single_command_path() noexcept override { return nullptr; }
-    void run_single_command() noexcept override {}
+    const char* single_path() override { return nullptr; }
+    void run_single() override {}
 };
 
 TEST(menu_command, answers_as_a_list_of_one)
