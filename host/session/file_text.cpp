@@ -9,6 +9,18 @@
 #include "core/host_files.h"
 #include "titleformat/utf8.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cwctype>
+
+#include "core/win32_text.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tessaphon_host::session {
 namespace {
 
@@ -97,7 +109,124 @@ std::string checked_utf8(std::string_view bytes)
     return out;
 }
 
+// The first `limit` bytes through `read_some` (bytes read, 0 at the end, negative on failure), and
+// whether one more byte follows them.
+template <typename Read>
+bool read_up_to(std::string& bytes, std::size_t limit, bool& larger, Read read_some)
+{
+    char chunk[4096];
+    long got = 0;
+    while (bytes.size() < limit && (got = read_some(chunk, std::min(sizeof chunk, limit - bytes.size()))) > 0)
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    if (got < 0)
+        return false;
+    if (bytes.size() == limit) {
+        got = read_some(chunk, 1);
+        larger = got > 0;
+    }
+    return got >= 0;
+}
+
+#ifdef _WIN32
+// Windows' own reading of a name as a device's (CON, AUX, COM1 to COM9, ... in any folder, with any
+// extension, whatever blanks or dots end them), asked of the system so that the rule is its own.
+bool names_dos_device(const std::wstring& path)
+{
+    using is_device_name = ULONG(WINAPI*)(PCWSTR);
+    static const auto is_device = reinterpret_cast<is_device_name>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+    return is_device != nullptr && is_device(path.c_str()) != 0;
+}
+
+// The device namespace (\\.\COM1, \\.\pipe\x, \\?\GLOBALROOT\...). Behind the prefix a drive, a share or a
+// volume names files as usual.
+bool in_device_namespace(const std::wstring& path)
+{
+    if (path.size() < 4 || path[0] != L'\\' || path[1] != L'\\' || (path[2] != L'.' && path[2] != L'?') ||
+        path[3] != L'\\')
+        return false;
+    const wchar_t* rest = path.c_str() + 4;
+    bool drive = std::iswalpha(rest[0]) && rest[1] == L':';
+    return !drive && _wcsnicmp(rest, L"UNC\\", 4) != 0 && _wcsnicmp(rest, L"Volume{", 7) != 0;
+}
+#else
+const char* kind_of(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISDIR(mode))
+        return "a folder";
+    return "not a plain file";
+}
+#endif
+
 } // namespace
+
+plain_read read_plain_file(const std::string& path, std::string& bytes, std::size_t limit, bool& larger,
+                           std::string& why)
+{
+    bytes.clear();
+    larger = false;
+    why.clear();
+#ifdef _WIN32
+    const std::wstring wide = widen(path);
+    if (names_dos_device(wide) || in_device_namespace(wide)) {
+        why = "the name is a device's, not a file's";
+        return plain_read::not_plain;
+    }
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return plain_read::missing;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        why = "a device or a pipe, not a file";
+        return plain_read::not_plain;
+    }
+    bool ok = read_up_to(bytes, limit, larger, [file](char* to, std::size_t size) {
+        DWORD got = 0;
+        return ReadFile(file, to, static_cast<DWORD>(size), &got, nullptr) ? static_cast<long>(got) : -1L;
+    });
+    if (!ok)
+        why = "a read failed (error " + std::to_string(GetLastError()) + ")";
+    CloseHandle(file);
+#else
+    // Looked at before it is opened, so that nothing but a plain file is ever opened; and opened
+    // without waiting, in case something else took the name in between.
+    struct stat seen;
+    if (::stat(path.c_str(), &seen) != 0)
+        return plain_read::missing;
+    if (!S_ISREG(seen.st_mode)) {
+        why = kind_of(seen.st_mode);
+        return plain_read::not_plain;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return plain_read::missing;
+    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        ::close(fd);
+        why = kind_of(seen.st_mode);
+        return plain_read::not_plain;
+    }
+    bool ok = read_up_to(bytes, limit, larger, [fd](char* to, std::size_t size) {
+        ssize_t got;
+        do
+            got = ::read(fd, to, size);
+        while (got < 0 && errno == EINTR);
+        return static_cast<long>(got);
+    });
+    if (!ok)
+        why = std::string("a read failed: ") + std::strerror(errno);
+    ::close(fd);
+#endif
+    return ok ? plain_read::read : plain_read::failed;
+}
 
 bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger, std::string* why)
 {

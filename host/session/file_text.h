@@ -13,6 +13,18 @@ namespace tessaphon_host::session {
 bool read_file_bytes(const std::string& path, std::string& bytes, std::size_t limit, bool* larger = nullptr,
                      std::string* why = nullptr);
 
+// The output file as the runner shows it. Only a plain file is read, and it is opened without
+// waiting: a FIFO, a terminal, /dev/stdout or a serial port (COM1.log and "aux ." name one on
+// Windows) would hold the runner in the open or the read for as long as nobody writes to it.
+enum class plain_read {
+    read,      // `bytes` holds the file's first `limit` bytes
+    missing,   // nothing can be opened there (no file, or no access)
+    not_plain, // something other than a plain file; `why` says what it is
+    failed,    // a plain file whose read failed; `why` says how
+};
+plain_read read_plain_file(const std::string& path, std::string& bytes, std::size_t limit, bool& larger,
+                           std::string& why);
+
 struct decoded_text {
     std::string text;          // UTF-8, without the byte-order mark
     std::string_view encoding; // "UTF-8", "UTF-16LE" or "ANSI"

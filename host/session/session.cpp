@@ -29,11 +29,13 @@ constexpr std::size_t read_limit = 4u << 20;
 struct file_view {
     std::string bytes;
     bool larger = false;
+    std::string not_shown; // why nothing is shown: the name is not a plain file's, or the read failed
+    bool plain = true;     // false for a FIFO, a device or a folder: no file is there
 };
 
 bool operator==(const file_view& a, const file_view& b)
 {
-    return a.larger == b.larger && a.bytes == b.bytes;
+    return a.larger == b.larger && a.bytes == b.bytes && a.not_shown == b.not_shown;
 }
 
 // A wait is cut into slices this long when the file is being watched, so that every timer tick's
@@ -194,12 +196,26 @@ private:
         return name;
     }
 
+    // The output file as it is now; nothing when there is no file to open. Only a plain file is
+    // read: the component refuses a device's name at once, and the runner must not wait on one either.
     std::optional<file_view> snapshot() const
     {
         file_view view;
-        if (!session::read_file_bytes(output_file_, view.bytes, read_limit, &view.larger))
+        std::string why;
+        switch (session::read_plain_file(output_file_, view.bytes, read_limit, view.larger, why)) {
+        case session::plain_read::read:
+            return view;
+        case session::plain_read::missing:
             return std::nullopt;
-        return view;
+        case session::plain_read::not_plain:
+            view.not_shown = why + "; only a plain file is read";
+            view.plain = false;
+            return view;
+        case session::plain_read::failed:
+            view.not_shown = why;
+            return view;
+        }
+        return std::nullopt;
     }
 
     std::string where(const step& s) const
@@ -220,6 +236,11 @@ private:
         out_ << "=== [" << clock_text(session_clock()) << "] " << heading << " -> " << file_part(output_file_);
         if (!file) {
             out_ << " (no file)\n";
+            return;
+        }
+        if (!file->not_shown.empty()) {
+            out_ << " (nothing shown: " << file->not_shown << ")\n";
+            out_.flush();
             return;
         }
         session::decoded_text d = session::decode_file_text(file->bytes);
@@ -331,7 +352,7 @@ private:
             expect_file(s, true);
             break;
         case step_kind::expect_no_file:
-            if (snapshot())
+            if (std::optional<file_view> file = snapshot(); file && file->plain)
                 fail(s, "expected no file at \"" + output_file_ + "\", but there is one");
             break;
         case step_kind::expect_console:
@@ -356,6 +377,10 @@ private:
         std::optional<file_view> file = snapshot();
         if (!file) {
             fail(s, "expected the file \"" + output_file_ + "\", but there is none");
+            return;
+        }
+        if (!file->not_shown.empty()) {
+            fail(s, "expected the file \"" + output_file_ + "\" to be read, but it is not: " + file->not_shown);
             return;
         }
         std::string text = session::decode_file_text(file->bytes).text;

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "session/file_text.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace tessaphon_host {
 namespace {
@@ -208,26 +214,59 @@ TEST_F(session_runner, a_script_the_formatter_cannot_parse_is_located_on_the_con
     EXPECT_EQ(host_line->message, "title formatting: [SYNTAX ERROR] at line 2, column 3 of the script");
 }
 
-#ifndef _WIN32
-TEST_F(session_runner, an_output_file_that_never_ends_is_read_in_part)
+// Names that are not a plain file's: a FIFO nobody writes to, the runner's own output, a device or
+// a serial port under Windows' rules. The component refuses each at once; the runner once opened
+// them to show them and waited there for ever. Each run is bounded, and a run that does not end is
+// a failure that ends the program, since nothing can take a thread out of a blocked open.
+TEST_F(session_runner, output_names_that_are_not_plain_files_are_not_opened_and_say_why)
 {
-    session_options options;
-    options.show_file = true;
-    int result = run(plain_setup + "set file_name \"/dev/full\"\n"
-                                   "start\n"
-                                   "expect-file contains \"x\"\n" // 15
-                                   "show\n",
-                     options);
-    EXPECT_EQ(result, session_failed);
-    EXPECT_NE(out_.str().find("line 16: show -> full (ANSI, the first 4194304 bytes of a larger file)\n"),
-              std::string::npos)
-        << out_.str().substr(0, 300);
-    EXPECT_NE(err_.str().find(path_ + ":15: expected the file to contain \"x\"\n"
-                                      "  it is larger than the 4194304 bytes read, and they do not hold it\n"),
-              std::string::npos)
-        << err_.str();
-}
+    struct device_case {
+        std::string name;
+        const char* why;
+    };
+#ifdef _WIN32
+    const device_case cases[] = {
+        {"COM1.log", "the name is a device's, not a file's"},
+        {"aux .", "the name is a device's, not a file's"},
+    };
+#else
+    const fs::path fifo = folder_ / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const device_case cases[] = {
+        {fifo.string(), "a FIFO"},
+        {"/dev/stdout", nullptr}, // a terminal or a pipe, as the test is run
+        {"/dev/zero", "a character device"},
+    };
 #endif
+    for (const device_case& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifndef _WIN32
+        struct stat seen;
+        if (c.why == nullptr && stat(c.name.c_str(), &seen) == 0 && S_ISREG(seen.st_mode))
+            continue; // standard output sent to a file is a plain file: nothing to show here
+#endif
+        out_.str("");
+        err_.str("");
+        session_options options;
+        options.show_file = true;
+        const std::string script = "set plugin_on 1\n"
+                                   "set file_name \"" + c.name + "\"\n"
+                                   "start\n"
+                                   "show\n"
+                                   "expect-no-file\n"
+                                   "quit\n";
+        std::future<int> done = std::async(std::launch::async, [&] { return run(script, options); });
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            std::fprintf(stderr, "FAILED: the session with file_name \"%s\" still runs after 30 s\n", c.name.c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        EXPECT_EQ(done.get(), session_passed) << err_.str();
+        EXPECT_NE(out_.str().find(std::string(" (nothing shown: ") + (c.why ? c.why : "")), std::string::npos)
+            << out_.str();
+        EXPECT_NE(out_.str().find("; only a plain file is read)\n"), std::string::npos) << out_.str();
+    }
+}
 
 TEST_F(session_runner, output_dir_takes_relative_file_names)
 {
