@@ -111,8 +111,7 @@ std::string checked_utf8(std::string_view bytes)
 
 // The first `limit` bytes through `read_some` (bytes read, 0 at the end, negative on failure), and
 // whether one more byte follows them.
-template <typename Read>
-bool read_up_to(std::string& bytes, std::size_t limit, bool& larger, Read read_some)
+template <typename Read> bool read_up_to(std::string& bytes, std::size_t limit, bool& larger, Read read_some)
 {
     char chunk[4096];
     long got = 0;

@@ -250,7 +250,9 @@ TEST_F(session_runner, output_names_that_are_not_plain_files_are_not_opened_and_
         session_options options;
         options.show_file = true;
         const std::string script = "set plugin_on 1\n"
-                                   "set file_name \"" + c.name + "\"\n"
+                                   "set file_name \"" +
+                                   c.name +
+                                   "\"\n"
                                    "start\n"
                                    "show\n"
                                    "expect-no-file\n"
