@@ -249,14 +249,8 @@ TEST_F(session_runner, output_names_that_are_not_plain_files_are_not_opened_and_
         err_.str("");
         session_options options;
         options.show_file = true;
-        const std::string script = "set plugin_on 1\n"
-                                   "set file_name \"" +
-                                   c.name +
-                                   "\"\n"
-                                   "start\n"
-                                   "show\n"
-                                   "expect-no-file\n"
-                                   "quit\n";
+        const std::string script =
+            "set plugin_on 1\nset file_name \"" + c.name + "\"\nstart\nshow\nexpect-no-file\nquit\n";
         std::future<int> done = std::async(std::launch::async, [&] { return run(script, options); });
         if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             std::fprintf(stderr, "FAILED: the session with file_name \"%s\" still runs after 30 s\n", c.name.c_str());
