@@ -1,7 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora under fuzz/corpus/<target>/. Run again after changing a seed here."""
+"""Writes the seed corpora under fuzz/corpus/<target>/. Run again after changing a seed here.
+
+With --check nothing is written: it says which seeds differ from the files under fuzz/corpus/ and
+exits with 1 when any does (a test runs it, so the corpus and this script never part).
+"""
 import os
 import struct
+import sys
+
+check = sys.argv[1:] == ["--check"]
+if sys.argv[1:] and not check:
+    sys.exit("usage: make_seeds.py [--check]")
+differences = []
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -13,7 +23,8 @@ stopped = (b"//This is a example of a more complex stop string. You do not have 
            b"use a normal string or turn off titleformatting here if desired.\r\n\r\n$select(%_stop_reason%,Stopped.,"
            b"Stopped '('end of playlist')',Track info pending...,Stopped.)")
 
-# In save order.
+# The component's default block, in save order (a test holds the "defaults" seed to the block the
+# component saves). A setting added to the component is appended at the end here too.
 settings = [
     ("last_file_written", b""), ("quit_string", b"tessaphon not running."), ("app_sep", b"\r\n"),
     ("stopped_string", stopped), ("format_string_new", playing), ("file_name", b"c:\\nowplaying.txt"),
@@ -21,7 +32,7 @@ settings = [
     ("smart_timer", 0), ("show_error", 1), ("on_pre", 1), ("on_quit", 1), ("on_init", 1),
     ("write_on_string_change", 1), ("write_onunpause", 1), ("write_onpause", 1), ("timer_setting", 0),
     ("write_timer", 1000), ("append_text", 0), ("file_format", 0), ("write_onstoptrack", 1), ("write_onstop", 1),
-    ("write_txt", 1),
+    ("write_txt", 1), ("replace_in_one_step", 0),
 ]
 
 
@@ -33,8 +44,18 @@ def record(key, value):
 
 def write(target, name, data):
     folder = os.path.join(here, "corpus", target)
+    path = os.path.join(folder, name)
+    if check:
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == data
+        except OSError:
+            same = False
+        if not same:
+            differences.append(os.path.relpath(path, here))
+        return
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, name), "wb") as f:
+    with open(path, "wb") as f:
         f.write(data)
 
 
@@ -118,3 +139,8 @@ utf8_seeds()
 format_seeds()
 text_buffer_seeds()
 titleformat_seeds()
+if differences:
+    print("make_seeds.py: these seeds differ from what the script makes (run it to write them):")
+    for d in differences:
+        print("  " + d)
+    sys.exit(1)

@@ -14,6 +14,7 @@
 #include "core/string_text.h"
 #include "tessaphon/guids.h"
 #include "tessaphon/host_services.h"
+#include "default_settings.h"
 #include "test_support.h"
 
 namespace {
@@ -137,9 +138,12 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
         bool complete = false;
         auto records = tessaphon_host::parse_settings_block(app.stored_settings(), &complete);
         EXPECT_TRUE(complete);
-        ASSERT_EQ(records.size(), 27u);
-        EXPECT_EQ(records.front().key, "last_file_written");
-        EXPECT_EQ(records.back().key, "replace_in_one_step");
+        std::vector<std::string> keys, expected;
+        for (const auto& r : records)
+            keys.push_back(r.key);
+        for (const test_support::setting_record& r : test_support::default_settings())
+            expected.push_back(r.key);
+        EXPECT_EQ(keys, expected);
         for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(profile)))
             EXPECT_EQ(entry.path().filename().u8string(), "scribbet.settings") << "nothing else is left behind";
         app.unload();

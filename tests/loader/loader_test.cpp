@@ -398,14 +398,13 @@ TEST_F(loader, saved_defaults_match_the_block_byte_for_byte)
     };
     EXPECT_TRUE(contains(write_timer));
     EXPECT_TRUE(contains(app_sep));
-    // write_txt ends the block as the 26 settings have it; the one setting added since follows it.
+    // write_txt ends the 26 published settings; the one-step replace, the first added since,
+    // follows it (and any added later follow that, as default_settings() lists them).
     const bytes newest = {19,  0,   0,   0,   'r', 'e', 'p', 'l', 'a', 'c', 'e', '_', 'i', 'n', '_', 'o',
                           'n', 'e', '_', 's', 't', 'e', 'p', 4,   0,   0,   0,   0,   0,   0,   0};
     bytes tail = write_txt;
     tail.insert(tail.end(), newest.begin(), newest.end());
-    ASSERT_GE(block.size(), tail.size());
-    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), block.end() - static_cast<std::ptrdiff_t>(tail.size())))
-        << "write_txt, then replace_in_one_step, end the block";
+    EXPECT_TRUE(contains(tail)) << "write_txt, then replace_in_one_step";
     const std::string first_key = "last_file_written";
     EXPECT_EQ(std::string(block.begin() + 4, block.begin() + 4 + static_cast<std::ptrdiff_t>(first_key.size())),
               first_key);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "default_settings.h"
 #include "process_figures.h"
 #include "settings/component_settings.h"
 #include "settings/settings_blob.h"
@@ -89,12 +90,12 @@ void load_and_report(const char* what, const std::string& block)
                 static_cast<double>(after.peak_resident_bytes) / 1048576.0);
 }
 
-// The settings saved as a block must read back record for record: all 27, none damaged.
+// The settings saved as a block must read back record for record: all of them, none damaged.
 void expect_clean_save()
 {
     std::string block = saved_block();
     std::vector<std::string> keys = keys_of(block);
-    EXPECT_EQ(keys.size(), 27u);
+    EXPECT_EQ(keys.size(), test_support::default_settings().size());
     std::size_t total = 0;
     for (const std::string& k : keys)
         total += k.size();
@@ -143,7 +144,7 @@ TEST_F(settings_blob_damage, random_damage_keeps_the_records_before_it_and_saves
     st::file_name.set_value("C:\\Users\\Zo\xC3\xAB\\now.txt");
     const std::string good = saved_block();
     const std::vector<std::string> good_keys = keys_of(good);
-    ASSERT_EQ(good_keys.size(), 27u);
+    ASSERT_EQ(good_keys.size(), test_support::default_settings().size());
 
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> byte(0, 255);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,16 +97,34 @@ TEST_F(settings_blob, default_block_is_byte_exact)
     EXPECT_NE(block.find(std::string("\x07\0\0\0app_sep\x02\0\0\0\r\n", 17)), std::string::npos);
 }
 
+#ifdef SCRIBBET_SOURCE_DIR
+// The fuzzer's seed of a default block (written by fuzz/make_seeds.py) is the block the component
+// saves, so a setting added, renamed or moved on either side fails here.
+TEST_F(settings_blob, the_fuzzers_default_seed_is_the_saved_block)
+{
+    std::ifstream seed(SCRIBBET_SOURCE_DIR "/fuzz/corpus/fuzz_settings_blob/defaults", std::ios::binary);
+    ASSERT_TRUE(seed);
+    std::string bytes((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, saved_block());
+}
+#endif
+
 TEST_F(settings_blob, save_hands_each_field_over_separately)
 {
     recording_writer writer;
     save_settings(writer);
     const std::vector<std::string>& w = writer.writes;
     // An empty value gets its length and no data write; every other setting gets four writes.
-    ASSERT_EQ(w.size(), 27u * 4 - 1);
+    std::size_t writes = 0;
+    for (const test_support::setting_record& r : test_support::default_settings())
+        writes += r.is_text && r.text.empty() ? 3 : 4;
+    ASSERT_EQ(w.size(), writes);
     EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 4),
               (std::vector<std::string>{le32(17), "last_file_written", le32(0), le32(11)}));
-    EXPECT_EQ(std::vector<std::string>(w.end() - 8, w.end()),
+    // The 26 published settings end with write_txt; the one-step replace was the first added after them.
+    auto at = std::find(w.begin(), w.end(), "write_txt");
+    ASSERT_GE(w.end() - at, 7);
+    EXPECT_EQ(std::vector<std::string>(at - 1, at + 7),
               (std::vector<std::string>{le32(9), "write_txt", le32(4), le32(1), le32(19), "replace_in_one_step",
                                         le32(4), le32(0)}));
 }

@@ -2,7 +2,9 @@
 // Every setting with its default, written out by hand from the settings' published table and
 // never taken from the component's code, so that a changed default fails the tests that use it.
 // In the order the component saves them (the reverse of construction) and with the block's byte
-// form, for the tests that compare saved blocks byte for byte.
+// form, for the tests that compare saved blocks byte for byte. Tests that need every setting's name
+// read it here; settings_blob_test and loader_test hold this list to the component's registry, so
+// a setting added there is appended at the end here.
 #include <cstdint>
 #include <string>
 #include <vector>
