@@ -12,9 +12,9 @@
 
 #include "core/host_app.h"
 #include "core/string_text.h"
+#include "default_settings.h"
 #include "tessaphon/guids.h"
 #include "tessaphon/host_services.h"
-#include "default_settings.h"
 #include "test_support.h"
 
 namespace {
