@@ -135,7 +135,7 @@ struct bench_host {
             std::fprintf(stderr, "cannot load the component: %s\n", error.c_str());
             std::exit(1);
         }
-        for (const auto& record : tessaphon_host::parse_settings_block(app->save_component_settings()))
+        for (const auto& record : tessaphon_host::parse_settings_block(app->components().save_settings()))
             if (record.key == "format_string_new")
                 default_script.assign(record.data.begin(), record.data.end());
         // Until a run names its folder, the start-up text goes to the memory file system.
@@ -151,13 +151,13 @@ struct bench_host {
         song.path = "/music/evening/01 - Blue in Green.flac";
         song.length_seconds = 1e7; // never ends while the benchmarks run
         song.tags = {{"artist", "Miles Davis"}, {"title", "Blue in Green"}, {"album", "Kind of Blue"}};
-        app->set_playlist({song});
+        app->player().set_playlist({song});
         app->start();
-        app->play(0);
-        auto* service = app->callback()->enumerate_instances(&tessaphon::playback_service_class, 0);
+        app->player().play(0);
+        auto* service = app->services().callback()->enumerate_instances(&tessaphon::playback_service_class, 0);
         playback = static_cast<tessaphon::playback_service*>(service);
         track = playback->now_playing();
-        menu = app->menu_command();
+        menu = app->components().menu_command();
     }
     ~bench_host()
     {
@@ -245,7 +245,7 @@ void update_case(int e, const std::string& script, const std::string& label, std
     h.set("file_format", e);
     h.set("format_string_new", script);
     if (title_bytes > 0)
-        h.app->edit_tag(0, "title", make_text(title_bytes));
+        h.app->player().edit_tag(0, "title", make_text(title_bytes));
     std::string fields = h.current_fields();
     std::string image = written_image();
     string_text formatted;
@@ -275,7 +275,7 @@ void update_case(int e, const std::string& script, const std::string& label, std
         print_row(name + ": update / (floor+fmt)", r, 0, {1, 2});
     }
     print_row(name + ": update / floor", r, 0, {1});
-    h.app->edit_tag(0, "title", "Blue in Green");
+    h.app->player().edit_tag(0, "title", "Blue in Green");
 }
 
 // The one-step replace: the same update, the new file made beside the old one and renamed over
@@ -311,7 +311,7 @@ void copying_case(int e, std::size_t bytes)
     bench_host& h = host();
     h.set("file_format", e);
     std::string text = make_text(bytes);
-    h.app->copy_fixed_title(&text);
+    bench::copy_fixed_title(*h.app, &text);
     h.update();
     std::string image = written_image();
     const char* path = h.file.c_str();
@@ -322,7 +322,7 @@ void copying_case(int e, std::size_t bytes)
         },
         timing);
     print_row(name + ": update / floor", r, 0, {1});
-    h.app->copy_fixed_title(nullptr);
+    bench::copy_fixed_title(*h.app, nullptr);
 }
 
 // A timer tick with "write only if contents will change" on and nothing changed, against the
@@ -361,7 +361,7 @@ void append_case(const fs::path& folder)
     h.set("file_format", utf8);
     h.set("format_string_new", "%title%");
     std::string text = make_text(100);
-    h.app->edit_tag(0, "title", text);
+    h.app->player().edit_tag(0, "title", text);
     h.set("append_text", 1);
     const std::size_t sizes[] = {1000, 1 << 20, 100 << 20};
     std::string line = "\xEF\xBB\xBF";
@@ -398,7 +398,7 @@ void append_case(const fs::path& folder)
     print_row("append into 100 MB / into 1 KB (update)", r, 4, {0}, false);
     print_row("append into 100 MB / into 1 KB (floor)", r, 5, {1}, false);
     h.set("append_text", 0);
-    h.app->edit_tag(0, "title", "Blue in Green");
+    h.app->player().edit_tag(0, "title", "Blue in Green");
     for (const auto& store : stores)
         fs::remove(store);
 }
@@ -478,9 +478,9 @@ void heap_update(benchmark::State& state)
     host().set("file_format", static_cast<std::int32_t>(state.range(0)));
     host().set("format_string_new", host().default_script);
     std::string text = make_text(static_cast<std::size_t>(state.range(1)));
-    host().app->copy_fixed_title(state.range(1) == 0 ? nullptr : &text);
+    bench::copy_fixed_title(*host().app, state.range(1) == 0 ? nullptr : &text);
     count_heap(state, [] { host().update(); });
-    host().app->copy_fixed_title(nullptr);
+    bench::copy_fixed_title(*host().app, nullptr);
 }
 
 // range(0): 0 for the default script, 1 for %title%; range(1): a title of that many bytes through
@@ -490,10 +490,10 @@ void heap_smart_tick(benchmark::State& state)
     host().set("file_format", utf8);
     host().set("format_string_new", state.range(0) == 0 ? host().default_script : std::string("%title%"));
     if (state.range(1) > 0)
-        host().app->edit_tag(0, "title", make_text(static_cast<std::size_t>(state.range(1))));
+        host().app->player().edit_tag(0, "title", make_text(static_cast<std::size_t>(state.range(1))));
     host().update();
     count_heap(state, [] { posix_clock_advance(tick_ms); });
-    host().app->edit_tag(0, "title", "Blue in Green");
+    host().app->player().edit_tag(0, "title", "Blue in Green");
 }
 
 void heap_settings_save(benchmark::State& state)
@@ -501,7 +501,7 @@ void heap_settings_save(benchmark::State& state)
     counting_writer writer;
     count_heap(state, [&] {
         writer.clear();
-        host().app->link()->save_settings(&writer);
+        host().app->components().link()->save_settings(&writer);
     });
     state.counters["block_bytes"] = static_cast<double>(writer.size());
 }

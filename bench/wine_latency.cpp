@@ -137,7 +137,7 @@ void title_case(wine_host& h, int e, std::size_t bytes)
         return;
     h.set("file_format", e);
     h.set("format_string_new", "%title%");
-    h.app->edit_tag(0, "title", make_text(bytes));
+    h.app->player().edit_tag(0, "title", make_text(bytes));
     std::string fields = h.current_fields();
     std::string image = file_text(h.file);
     string_text formatted;
@@ -150,7 +150,7 @@ void title_case(wine_host& h, int e, std::size_t bytes)
         timing);
     print_row(name + ": update / floor", r, 0, {1});
     print_row(name + ": update / (floor+fmt)", r, 0, {1, 2});
-    h.app->edit_tag(0, "title", "Blue in Green");
+    h.app->player().edit_tag(0, "title", "Blue in Green");
 }
 
 // The host's formatter only copies a fixed text: the component alone against the floor.
@@ -161,7 +161,7 @@ void copying_case(wine_host& h, int e, std::size_t bytes)
         return;
     h.set("file_format", e);
     std::string text = make_text(bytes);
-    h.app->copy_fixed_title(&text);
+    bench::copy_fixed_title(*h.app, &text);
     h.update();
     std::string image = file_text(h.file);
     paired_result r = run_paired(
@@ -171,7 +171,7 @@ void copying_case(wine_host& h, int e, std::size_t bytes)
         },
         timing);
     print_row(name + ": update / floor", r, 0, {1});
-    h.app->copy_fixed_title(nullptr);
+    bench::copy_fixed_title(*h.app, nullptr);
 }
 
 void event_latency(wine_host& h, int events)
@@ -192,7 +192,7 @@ void event_latency(wine_host& h, int events)
             floor.push_back(now_us() - t0);
         }
         double t0 = now_us();
-        h.app->edit_tag(0, "title", title);
+        h.app->player().edit_tag(0, "title", title);
         latency.push_back(now_us() - t0);
         if (i % 100 == 0 || last_bytes.empty()) {
             last_bytes = file_text(h.file);
@@ -213,7 +213,7 @@ void event_latency(wine_host& h, int events)
                 f.p99 > 0 ? l.p99 / f.p99 : 0);
     if (mismatches != 0)
         std::printf("  the file did not hold the new title %d times\n", mismatches);
-    h.app->edit_tag(0, "title", "Blue in Green");
+    h.app->player().edit_tag(0, "title", "Blue in Green");
 }
 
 // The formatter run from a timer of its own, as cold as the component's tick finds it.
@@ -332,18 +332,18 @@ int wmain(int argc, wchar_t** argv)
     song.path = "C:\\music\\evening\\01 - Blue in Green.flac";
     song.length_seconds = 1e7;
     song.tags = {{"artist", "Miles Davis"}, {"title", "Blue in Green"}, {"album", "Kind of Blue"}};
-    app.set_playlist({song});
+    app.player().set_playlist({song});
     app.start();
-    app.play(0);
+    app.player().play(0);
 
     wine_host h;
     h.app = &app;
     h.file = file;
-    h.menu = app.menu_command();
-    auto* service = app.callback()->enumerate_instances(&tessaphon::playback_service_class, 0);
+    h.menu = app.components().menu_command();
+    auto* service = app.services().callback()->enumerate_instances(&tessaphon::playback_service_class, 0);
     auto* playback = static_cast<tessaphon::playback_service*>(service);
     h.track = playback->now_playing();
-    for (const auto& record : tessaphon_host::parse_settings_block(app.save_component_settings()))
+    for (const auto& record : tessaphon_host::parse_settings_block(app.components().save_settings()))
         if (record.key == "format_string_new")
             h.default_script.assign(record.data.begin(), record.data.end());
 

@@ -24,9 +24,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "core/main_window_win32.h"
 #include "core/win32_text.h"
 #include "gui/host_gui.h"
+#include "gui/main_window.h"
 #endif
 
 namespace {
@@ -273,12 +273,19 @@ int run(const std::vector<std::string>& args)
     options.profile_dir = profile;
     options.debug_refs = a.debug_refs;
 #ifdef _WIN32
-    // A session runs on its own clock and needs no window; the interactive host does.
-    options.main_window = windowed;
+    // Made before the host and gone after it, as the components may ask for it until they unload.
+    tessaphon_host::main_window main_window;
 #endif
     tessaphon_host::host_app app(options);
+#ifdef _WIN32
+    // A session runs on its own clock and needs no window; the interactive host does.
+    if (windowed && !tessaphon_host::open_main_window(main_window, app)) {
+        complain(windowed, "cannot create the main window (is there a display?)");
+        return 1;
+    }
+#endif
     for (const note& n : notes)
-        app.log(n.severity, n.text);
+        app.console().log(n.severity, n.text);
     // Each library that loads joins; one that does not is said and left out. With none at all
     // there is nothing to run.
     std::vector<std::string> failures;
@@ -295,7 +302,7 @@ int run(const std::vector<std::string>& args)
         return 1;
     }
     for (const std::string& f : failures)
-        app.log(3, f + "; the host runs without it");
+        app.console().log(3, f + "; the host runs without it");
     int result = 0;
     if (!a.session.empty()) {
         tessaphon_host::session_options so;
@@ -308,10 +315,10 @@ int run(const std::vector<std::string>& args)
 #ifdef _WIN32
         {
             // Menus and the preferences window; gone before the component is shut down.
-            tessaphon_host::host_gui gui(app);
+            tessaphon_host::host_gui gui(app, main_window);
             gui.build_menus();
             gui.build_player();
-            app.window().show();
+            main_window.show();
             app.run_until_quit();
         }
 #endif

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/host_internal.h"
+#include "core/track_handles.h"
 #include "titleformat/file_uri.h"
 #include "titleformat/titleformat.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 // The test host's plain values: playlist entries, console lines, options, the playback-flow names
-// and the reference report. Shared by the host object and its inside, which know nothing of each
-// other's classes.
+// and the reference report, shared by the application and its parts.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +17,6 @@
 #include "tessaphon/service_entry.h"
 
 namespace tessaphon_host {
-
-class main_window; // Windows only: core/main_window_win32.h
 
 // One playlist entry.
 struct track {
@@ -59,8 +56,6 @@ struct host_options {
     // Offer the standard decoys: settings with the real names but the wrong kind, one that is not
     // available, and others with nearby names.
     bool decoy_settings = false;
-    // Windows: create the main window at load (needs a display). Elsewhere ignored.
-    bool main_window = false;
     // Seed of the random playback orders, so a session repeats itself.
     std::uint32_t random_seed = 1;
     // How many dialog trackers the host offers (at least one). A component registers its windows

@@ -2,7 +2,7 @@
 // length, data), little-endian lengths, nothing else.
 #include <cstring>
 
-#include "core/host_app.h"
+#include "core/settings_block.h"
 
 namespace tessaphon_host {
 

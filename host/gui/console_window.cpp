@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/main_window_win32.h"
 #include "core/win32_text.h"
+#include "gui/main_window.h"
 
 namespace tessaphon_host {
 
@@ -96,7 +96,7 @@ void console_window::catch_up()
 {
     if (list_ == nullptr)
         return;
-    const std::vector<log_entry>& lines = app_.console();
+    const std::vector<log_entry>& lines = app_.console().lines();
     if (shown_ >= lines.size())
         return;
     for (; shown_ < lines.size(); ++shown_) {

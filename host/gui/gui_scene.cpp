@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/host_app.h"
-#include "core/main_window_win32.h"
 #include "core/win32_text.h"
 #include "gui/host_gui.h"
+#include "gui/main_window.h"
 
 namespace {
 
@@ -55,9 +55,13 @@ int wmain(int argc, wchar_t** argv)
     }
 
     tessaphon_host::host_options options;
-    options.main_window = true;
     options.echo_console = false;
+    tessaphon_host::main_window main_window;
     tessaphon_host::host_app app(options);
+    if (!tessaphon_host::open_main_window(main_window, app)) {
+        std::fprintf(stderr, "tessaphon_scene: cannot create the main window\n");
+        return 1;
+    }
     std::string error;
     if (!app.load(tessaphon_host::narrow(component), &error)) {
         std::fprintf(stderr, "tessaphon_scene: %s\n", error.c_str());
@@ -66,12 +70,12 @@ int wmain(int argc, wchar_t** argv)
     app.set_component_setting("plugin_on", 1);
     app.start();
 
-    tessaphon_host::host_gui gui(app);
+    tessaphon_host::host_gui gui(app, main_window);
     gui.build_menus();
     gui.build_player();
-    HWND main = app.main_window_handle();
+    HWND main = app.services().main_window();
     SetWindowPos(main, nullptr, 800, 16, 400, 260, SWP_NOZORDER);
-    app.window().show();
+    main_window.show();
     if (!gui.open_preferences("Scribbet")) {
         std::fprintf(stderr, "tessaphon_scene: no preferences window\n");
         return 1;

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/main_window_win32.h"
 #include "core/playlist_file.h"
 #include "core/win32_text.h"
 #include "gui/console_window.h"
+#include "gui/main_window.h"
 #include "gui/player_panel.h"
 #include "gui/preferences_window.h"
 
@@ -48,22 +48,22 @@ HMENU submenu(HMENU menu, const std::wstring& name)
 
 } // namespace
 
-host_gui::host_gui(host_app& app)
-    : app_(app), prefs_(std::make_unique<preferences_window>(app)), panel_(std::make_unique<player_panel>(app)),
-      console_(std::make_unique<console_window>(app))
+host_gui::host_gui(host_app& app, main_window& main)
+    : app_(app), main_(main), prefs_(std::make_unique<preferences_window>(app)),
+      panel_(std::make_unique<player_panel>(app)), console_(std::make_unique<console_window>(app))
 {
     // What was changed on a page is in the profile as soon as the window closes, not only when the
     // host exits: a crash later keeps it.
     prefs_->on_closed = [this] {
         if (app_.started() && !app_.save_profile())
-            app_.log(3, "settings not saved to the profile " + app_.profile_folder());
+            app_.console().log(3, "settings not saved to the profile " + app_.profile().folder());
     };
 }
 
 host_gui::~host_gui()
 {
     // The main window may outlive this object; it must not call back into it.
-    app_.window().extra_handler = nullptr;
+    main_.extra_handler = nullptr;
 }
 
 player_panel& host_gui::panel()
@@ -73,22 +73,22 @@ player_panel& host_gui::panel()
 
 void host_gui::build_player()
 {
-    main_window& main = app_.window();
+    main_window& main = main_;
     if (main.handle() == nullptr)
         return;
-    if (app_.playlist().empty()) {
+    if (app_.player().playlist().empty()) {
         std::vector<track> kept;
         std::string why;
-        const std::string& profile = app_.profile_folder();
+        const std::string& profile = app_.profile().folder();
         std::string file = profile.empty() ? std::string() : profile + "\\" + playlist_file_name;
         bool missing = false;
         if (!file.empty() && read_playlist(file, kept, why, &missing)) {
-            app_.set_playlist(std::move(kept));
+            app_.player().set_playlist(std::move(kept));
         } else {
             // A playlist that cannot be read is said; the demo tracks then take its place.
             if (!file.empty() && !missing)
-                app_.log(2, "the playlist was not read: " + why);
-            app_.set_playlist(demo_playlist());
+                app_.console().log(2, "the playlist was not read: " + why);
+            app_.player().set_playlist(demo_playlist());
         }
     }
     panel_->console_open = [this] { return console_->handle() != nullptr; };
@@ -97,17 +97,17 @@ void host_gui::build_player()
 
 void host_gui::keep_playlist()
 {
-    const std::string& profile = app_.profile_folder();
+    const std::string& profile = app_.profile().folder();
     if (profile.empty())
         return;
     std::string why;
-    if (!write_playlist(profile + "\\" + playlist_file_name, app_.playlist(), why))
-        app_.log(3, "the playlist was not kept: " + why);
+    if (!write_playlist(profile + "\\" + playlist_file_name, app_.player().playlist(), why))
+        app_.console().log(3, "the playlist was not kept: " + why);
 }
 
 bool host_gui::open_console()
 {
-    bool opened = console_->open(app_.main_window_handle());
+    bool opened = console_->open(app_.services().main_window());
     panel_->refresh(); // what it shows now counts as read
     return opened;
 }
@@ -119,7 +119,7 @@ HWND host_gui::console() const
 
 void host_gui::build_menus()
 {
-    main_window& main = app_.window();
+    main_window& main = main_;
     if (main.handle() == nullptr)
         return;
 
@@ -129,7 +129,7 @@ void host_gui::build_menus()
         if (message == WM_CLOSE) {
             close_preferences();
             console_->close();
-            for (HWND other : app_.tracked_windows())
+            for (HWND other : app_.services().tracked_windows())
                 if (other != window && IsWindow(other))
                     SendMessageW(other, WM_CLOSE, 0, 0);
             if (player_built_)
@@ -145,28 +145,28 @@ void host_gui::build_menus()
     main.add_menu_item(L"File", L"Preferences...", [this] { open_preferences(); });
     main.add_menu_item(L"File", L"-", nullptr);
     // Closing the main window ends the host's message loop.
-    main.add_menu_item(L"File", L"Exit", [this] { PostMessageW(app_.main_window_handle(), WM_CLOSE, 0, 0); });
+    main.add_menu_item(L"File", L"Exit", [this] { PostMessageW(app_.services().main_window(), WM_CLOSE, 0, 0); });
 
-    main.add_menu_item(L"Playback", L"Play", [this] { app_.play(); });
+    main.add_menu_item(L"Playback", L"Play", [this] { app_.player().play(); });
     main.add_menu_item(L"Playback", L"Pause", [this] {
-        if (app_.state() == play_state::paused)
-            app_.unpause();
+        if (app_.player().state() == play_state::paused)
+            app_.player().unpause();
         else
-            app_.pause();
+            app_.player().pause();
     });
-    main.add_menu_item(L"Playback", L"Stop", [this] { app_.stop(); });
-    main.add_menu_item(L"Playback", L"Next", [this] { app_.next(); });
+    main.add_menu_item(L"Playback", L"Stop", [this] { app_.player().stop(); });
+    main.add_menu_item(L"Playback", L"Next", [this] { app_.player().next(); });
     main.add_menu_item(L"View", L"Console", [this] { open_console(); });
 
     // Every part of a path but the last names a submenu; the last is the command.
-    for (const std::string& path : app_.menu_paths()) {
+    for (const std::string& path : app_.components().menu_paths()) {
         std::vector<std::wstring> parts = split_path(path);
         HMENU menu = main.menu_popup(L"Tools");
         if (menu == nullptr)
             return;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i)
             menu = submenu(menu, parts[i]);
-        UINT id = main.register_command([this, path] { app_.run_menu_command(path); });
+        UINT id = main.register_command([this, path] { app_.components().run_menu_command(path); });
         AppendMenuW(menu, MF_STRING, id, parts.back().c_str());
     }
     DrawMenuBar(main.handle());
@@ -174,7 +174,7 @@ void host_gui::build_menus()
 
 bool host_gui::open_preferences(const std::string& page_name)
 {
-    return prefs_->open(app_.main_window_handle(), page_name);
+    return prefs_->open(app_.services().main_window(), page_name);
 }
 
 void host_gui::close_preferences()

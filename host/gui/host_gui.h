@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/host_app.h"
+#include "gui/main_window.h"
 
 namespace tessaphon_host {
 
@@ -17,7 +18,8 @@ class console_window;
 
 class host_gui {
 public:
-    explicit host_gui(host_app& app);
+    // `main` is the application's main window (open_main_window), which outlives this object.
+    host_gui(host_app& app, main_window& main);
     ~host_gui();
     host_gui(const host_gui&) = delete;
     host_gui& operator=(const host_gui&) = delete;
@@ -50,6 +52,7 @@ private:
     void keep_playlist();
 
     host_app& app_;
+    main_window& main_;
     std::unique_ptr<preferences_window> prefs_;
     std::unique_ptr<player_panel> panel_;
     std::unique_ptr<console_window> console_;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "core/main_window_win32.h"
 #include "core/playlist_file.h"
 #include "core/win32_text.h"
+#include "gui/main_window.h"
 
 namespace tessaphon_host {
 
@@ -159,7 +159,7 @@ bool entry_editor::open(HWND owner)
     MoveWindow(add, 316, y + 2, 80, 26, FALSE);
     HWND note = child(window_, L"STATIC", L"", 0, entry_note, font_);
     MoveWindow(note, 12, y + 6, 296, 40, FALSE);
-    app_.track_host_window(window_, true);
+    app_.services().track_host_window(window_, true);
     ShowWindow(window_, SW_SHOW);
     SetFocus(GetDlgItem(window_, entry_path));
     return true;
@@ -170,7 +170,7 @@ void entry_editor::close()
     if (window_ != nullptr) {
         HWND w = window_;
         window_ = nullptr;
-        app_.track_host_window(w, false);
+        app_.services().track_host_window(w, false);
         DestroyWindow(w);
     }
 }
@@ -194,8 +194,8 @@ void entry_editor::add_entry()
     for (const auto& tag : tags)
         if (std::wstring v = text(tag.second); !v.empty())
             t.tags.emplace_back(tag.first, narrow(v));
-    app_.add_track(t);
-    std::wstring note = L"Added as entry " + std::to_wstring(app_.playlist().size()) + L".";
+    app_.player().add_track(t);
+    std::wstring note = L"Added as entry " + std::to_wstring(app_.player().playlist().size()) + L".";
     SetDlgItemTextW(window_, entry_note, note.c_str());
     SetDlgItemTextW(window_, entry_path, L"");
     SetDlgItemTextW(window_, entry_title, L"");
@@ -338,8 +338,8 @@ int player_panel::selected_row() const
 void player_panel::fill_list()
 {
     HWND list = GetDlgItem(main_, panel_list);
-    std::vector<track> tracks = app_.playlist();
-    int current = app_.current_index();
+    std::vector<track> tracks = app_.player().playlist();
+    int current = app_.player().current_index();
     int keep = selected_row();
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
@@ -347,7 +347,7 @@ void player_panel::fill_list()
         // The playing (or paused) entry is marked in its number.
         std::wstring number = std::to_wstring(i + 1);
         if (static_cast<int>(i) == current)
-            number = (app_.state() == play_state::paused ? L"|| " : L"> ") + number;
+            number = (app_.player().state() == play_state::paused ? L"|| " : L"> ") + number;
         std::wstring cells[] = {number, widen(tag_of(tracks[i], "artist")), widen(tag_of(tracks[i], "title")),
                                 widen(tag_of(tracks[i], "album")), clock_text(tracks[i].length_seconds)};
         if (cells[2].empty()) // an untagged entry shows its file name
@@ -374,24 +374,24 @@ void player_panel::fill_list()
     InvalidateRect(list, nullptr, TRUE);
     shown_tracks_ = tracks.size();
     shown_current_ = current;
-    shown_state_ = app_.state();
+    shown_state_ = app_.player().state();
 }
 
 void player_panel::refresh()
 {
     if (main_ == nullptr)
         return;
-    if (app_.playlist().size() != shown_tracks_ || app_.current_index() != shown_current_ ||
-        app_.state() != shown_state_)
+    if (app_.player().playlist().size() != shown_tracks_ || app_.player().current_index() != shown_current_ ||
+        app_.player().state() != shown_state_)
         fill_list();
-    std::vector<track> tracks = app_.playlist();
-    int current = app_.current_index();
-    const track* now =
-        app_.state() != play_state::stopped && current >= 0 && static_cast<std::size_t>(current) < tracks.size()
-            ? &tracks[static_cast<std::size_t>(current)]
-            : nullptr;
+    std::vector<track> tracks = app_.player().playlist();
+    int current = app_.player().current_index();
+    const track* now = app_.player().state() != play_state::stopped && current >= 0 &&
+                               static_cast<std::size_t>(current) < tracks.size()
+                           ? &tracks[static_cast<std::size_t>(current)]
+                           : nullptr;
     double length = now != nullptr ? now->length_seconds : 0;
-    double at = app_.position();
+    double at = app_.player().position();
     std::wstring time = clock_text(at) + L" / " + (length > 0 ? clock_text(length) : std::wstring(L"?"));
     SetDlgItemTextW(main_, panel_time, time.c_str());
 
@@ -399,7 +399,7 @@ void player_panel::refresh()
     if (now != nullptr) {
         std::string artist = tag_of(*now, "artist"), title = tag_of(*now, "title");
         std::wstring what = title.empty() ? widen(now->path) : widen(artist.empty() ? title : artist + " - " + title);
-        status = (app_.state() == play_state::paused ? L"Paused: " : L"Playing: ") + what + L"  (" +
+        status = (app_.player().state() == play_state::paused ? L"Paused: " : L"Playing: ") + what + L"  (" +
                  std::to_wstring(current + 1) + L" of " + std::to_wstring(tracks.size()) + L")";
     } else if (tracks.empty()) {
         status = L"Stopped. The playlist is empty: File > Add files... or File > Add entry...";
@@ -414,11 +414,11 @@ void player_panel::refresh()
         SendMessageW(seek, TBM_SETPOS, TRUE, static_cast<LPARAM>(at));
     }
     EnableWindow(seek, length > 0);
-    int volume = volume_steps + app_.volume() / 100;
+    int volume = volume_steps + app_.player().volume() / 100;
     HWND slider = GetDlgItem(main_, panel_volume);
     if (SendMessageW(slider, TBM_GETPOS, 0, 0) != volume && GetCapture() != slider)
         SendMessageW(slider, TBM_SETPOS, TRUE, volume);
-    const std::vector<log_entry>& lines = app_.console();
+    const std::vector<log_entry>& lines = app_.console().lines();
     if (console_open && console_open())
         seen_messages_ = lines.size();
     int warnings = 0, errors = 0;
@@ -441,46 +441,47 @@ void player_panel::refresh()
         SetDlgItemTextW(main_, panel_alert, alert.c_str());
 
     wchar_t volume_text[48];
-    swprintf(volume_text, 48, L"Volume: %.2f dB", app_.volume() / 100.0);
+    swprintf(volume_text, 48, L"Volume: %.2f dB", app_.player().volume() / 100.0);
     if (window_text(GetDlgItem(main_, panel_volume_label)) != volume_text)
         SetDlgItemTextW(main_, panel_volume_label, volume_text);
 }
 
 void player_panel::play_selected_or_current()
 {
-    if (app_.playlist().empty()) {
-        app_.log(2, "Play: the playlist is empty; add entries with File > Add files... or File > Add entry...");
+    if (app_.player().playlist().empty()) {
+        app_.console().log(2,
+                           "Play: the playlist is empty; add entries with File > Add files... or File > Add entry...");
         return;
     }
     int row = selected_row();
-    if (app_.state() == play_state::paused && (row < 0 || row == app_.current_index()))
-        app_.unpause();
-    else if (row >= 0 && row != app_.current_index())
-        app_.play(static_cast<std::size_t>(row));
+    if (app_.player().state() == play_state::paused && (row < 0 || row == app_.player().current_index()))
+        app_.player().unpause();
+    else if (row >= 0 && row != app_.player().current_index())
+        app_.player().play(static_cast<std::size_t>(row));
     else
-        app_.play();
+        app_.player().play();
 }
 
 void player_panel::on_command(int id)
 {
     switch (id) {
     case panel_previous:
-        app_.previous();
+        app_.player().previous();
         break;
     case panel_play:
         play_selected_or_current();
         break;
     case panel_pause:
-        if (app_.state() == play_state::paused)
-            app_.unpause();
+        if (app_.player().state() == play_state::paused)
+            app_.player().unpause();
         else
-            app_.pause();
+            app_.player().pause();
         break;
     case panel_stop:
-        app_.stop();
+        app_.player().stop();
         break;
     case panel_next:
-        app_.next();
+        app_.player().next();
         break;
     default:
         return;
@@ -492,7 +493,7 @@ void player_panel::on_slider(HWND slider, int code)
 {
     int pos = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
     if (slider == GetDlgItem(main_, panel_volume)) {
-        app_.set_volume((pos - volume_steps) * 100);
+        app_.player().set_volume((pos - volume_steps) * 100);
         refresh();
         return;
     }
@@ -506,7 +507,7 @@ void player_panel::on_slider(HWND slider, int code)
     seeking_ = false;
     if (code == TB_ENDTRACK)
         return; // follows the move that has already seeked
-    app_.seek(pos);
+    app_.player().seek(pos);
     refresh();
 }
 
@@ -534,7 +535,7 @@ bool player_panel::handle(HWND, UINT message, WPARAM wp, LPARAM lp, LRESULT& res
         if (header->idFrom == panel_list && header->code == LVN_ITEMACTIVATE) {
             auto* item = reinterpret_cast<NMITEMACTIVATE*>(lp);
             if (item->iItem >= 0)
-                app_.play(static_cast<std::size_t>(item->iItem));
+                app_.player().play(static_cast<std::size_t>(item->iItem));
             refresh();
             result = 0;
             return true;
@@ -583,10 +584,10 @@ void player_panel::add_files()
     std::wstring first(names.data());
     const wchar_t* next = names.data() + first.size() + 1;
     if (*next == 0) {
-        app_.add_track(track_from_file(narrow(first)));
+        app_.player().add_track(track_from_file(narrow(first)));
     } else {
         for (; *next != 0; next += std::wcslen(next) + 1)
-            app_.add_track(track_from_file(narrow(first + L"\\" + next)));
+            app_.player().add_track(track_from_file(narrow(first + L"\\" + next)));
     }
     refresh();
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/main_window_win32.h"
 #include "core/win32_text.h"
+#include "gui/main_window.h"
 
 namespace tessaphon_host {
 
@@ -41,7 +41,7 @@ HFONT make_dialog_font()
 std::string component_summary(host_app& app)
 {
     std::string text = "Installed components:\r\n\r\n";
-    text += app.component_name() + " " + app.component_version();
+    text += app.components().name() + " " + app.components().version();
     return text;
 }
 
@@ -93,7 +93,7 @@ bool preferences_window::open(HWND owner, const std::string& page_name)
     fit_to_page(RECT{0, 0, area_.cx, area_.cy});
     collect_nodes();
     fill_tree();
-    app_.track_host_window(window_, true);
+    app_.services().track_host_window(window_, true);
     ShowWindow(window_, SW_SHOW);
     select(page_name);
     SetFocus(tree_);
@@ -111,7 +111,7 @@ void preferences_window::close()
 void preferences_window::collect_nodes()
 {
     nodes_.clear();
-    for (tessaphon::prefs_page* page : app_.prefs_pages()) {
+    for (tessaphon::prefs_page* page : app_.components().prefs_pages()) {
         node own{page->page_name() ? page->page_name() : "", page->parent_page_name() ? page->parent_page_name() : "",
                  page, nullptr};
         bool parent_known = own.parent.empty();
@@ -219,7 +219,7 @@ void preferences_window::fit_to_page(const RECT& page_rect)
 void preferences_window::on_destroyed()
 {
     drop_page();
-    app_.track_host_window(window_, false);
+    app_.services().track_host_window(window_, false);
     window_ = nullptr;
     tree_ = nullptr;
     close_button_ = nullptr;

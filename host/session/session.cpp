@@ -169,7 +169,7 @@ private:
         std::vector<track> tracks;
         for (const session::track_line& t : script.tracks)
             tracks.push_back(to_track(t));
-        app_.set_playlist(std::move(tracks));
+        app_.player().set_playlist(std::move(tracks));
 
         seen_ = snapshot();
         return true;
@@ -190,7 +190,7 @@ private:
     std::string stored_file_name() const
     {
         std::string name = default_file_name;
-        for (const settings_record& r : parse_settings_block(app_.stored_settings()))
+        for (const settings_record& r : parse_settings_block(app_.components().stored_settings()))
             if (r.key == "file_name")
                 name.assign(r.data.begin(), r.data.end());
         return name;
@@ -303,37 +303,37 @@ private:
             break;
         case step_kind::play:
             if (s.number == 0)
-                app_.play();
-            else if (!app_.play(static_cast<std::size_t>(s.number - 1)))
+                app_.player().play();
+            else if (!app_.player().play(static_cast<std::size_t>(s.number - 1)))
                 fail(s, "the player cannot play track " + std::to_string(s.number));
             break;
         case step_kind::pause:
-            app_.pause();
+            app_.player().pause();
             break;
         case step_kind::unpause:
-            app_.unpause();
+            app_.player().unpause();
             break;
         case step_kind::next:
-            app_.next();
+            app_.player().next();
             break;
         case step_kind::stop:
-            app_.stop();
+            app_.player().stop();
             break;
         case step_kind::seek:
-            app_.seek(s.seconds);
+            app_.player().seek(s.seconds);
             break;
         case step_kind::volume:
-            app_.set_volume(static_cast<std::int32_t>(s.number));
+            app_.player().set_volume(static_cast<std::int32_t>(s.number));
             break;
         case step_kind::flow:
-            if (!app_.set_flow_control(s.text))
+            if (!app_.player().set_flow_control(s.text))
                 fail(s, "the player has no playback order " + shown(s.text));
             break;
         case step_kind::stop_after_current:
-            app_.set_stop_after_current(static_cast<std::int32_t>(s.number));
+            app_.player().set_stop_after_current(static_cast<std::int32_t>(s.number));
             break;
         case step_kind::edit_tag:
-            app_.edit_tag(static_cast<std::size_t>(s.number - 1), s.text, s.value);
+            app_.player().edit_tag(static_cast<std::size_t>(s.number - 1), s.text, s.value);
             break;
         case step_kind::wait:
             wait(s);
@@ -364,10 +364,10 @@ private:
 
     void run_menu(const step& s)
     {
-        if (app_.run_menu_command(s.text))
+        if (app_.components().run_menu_command(s.text))
             return;
         std::string known;
-        for (const std::string& p : app_.menu_paths())
+        for (const std::string& p : app_.components().menu_paths())
             known += (known.empty() ? "" : ", ") + shown(p);
         fail(s, "no menu command " + shown(s.text) + " (the menus have " + (known.empty() ? "none" : known) + ")");
     }
@@ -398,10 +398,10 @@ private:
 
     void expect_console(const step& s)
     {
-        if (app_.console_contains(s.text))
+        if (app_.console().contains(s.text))
             return;
         std::string lines;
-        for (const log_entry& e : app_.console())
+        for (const log_entry& e : app_.console().lines())
             lines += "\n  " + shown(e.message);
         fail(s, "expected a console message containing " + shown(s.text) +
                     (lines.empty() ? std::string("; the console is empty") : "; the console has:" + lines));

@@ -95,7 +95,7 @@ protected:
         app->set_component_setting("stopped_string", "stopped %_stop_reason%");
         app->set_component_setting("format_string_new", "%title% %_volume% %_playback_order_state% "
                                                         "%_stop_after_current_state%$if(%_is_paused%, paused,)");
-        app->set_playlist({
+        app->player().set_playlist({
             {"/music/one.flac", 600, {{"artist", "A"}, {"title", "One"}}},
             {"/music/two.flac", 600, {{"artist", "B"}, {"title", "Two"}}},
             {"/music/three.flac", 0.3, {{"artist", "C"}, {"title", "Three"}}},
@@ -129,7 +129,7 @@ protected:
     std::vector<tessaphon_host::log_entry> errors() const
     {
         std::vector<tessaphon_host::log_entry> out;
-        for (const auto& line : app->console())
+        for (const auto& line : app->console().lines())
             if (line.message.rfind("error ", 0) == 0)
                 out.push_back(line);
         return out;
@@ -147,16 +147,16 @@ TEST_F(engine_integration, listening_session_writes_on_every_event)
     app->set_component_setting("on_flow_change", 1);
     app->set_component_setting("on_sac_change", 1);
     app->start();
-    app->play(0);
-    app->pause();
-    app->unpause();
-    app->set_volume(-650);
-    app->set_flow_control("Random");
-    app->set_stop_after_current(1);
-    app->set_stop_after_current(0);
-    app->play(1);
-    app->edit_tag(1, "title", "Deux");
-    app->stop();
+    app->player().play(0);
+    app->player().pause();
+    app->player().unpause();
+    app->player().set_volume(-650);
+    app->player().set_flow_control("Random");
+    app->player().set_stop_after_current(1);
+    app->player().set_stop_after_current(0);
+    app->player().play(1);
+    app->player().edit_tag(1, "title", "Deux");
+    app->player().stop();
     app->shutdown();
 
     EXPECT_EQ(entries(), (std::vector<std::string>{
@@ -185,12 +185,12 @@ TEST_F(engine_integration, reactions_that_are_off_write_nothing)
     // Volume, playback order and stop-after-current are off by default; pause is switched off.
     app->set_component_setting("write_onpause", 0);
     app->start();
-    app->play(0);
-    app->pause();
-    app->set_volume(-300);
-    app->set_flow_control("Shuffle (tracks)");
-    app->set_stop_after_current(1);
-    app->unpause();
+    app->player().play(0);
+    app->player().pause();
+    app->player().set_volume(-300);
+    app->player().set_flow_control("Shuffle (tracks)");
+    app->player().set_stop_after_current(1);
+    app->player().unpause();
     EXPECT_EQ(entries(),
               (std::vector<std::string>{"stopped 4", "One 0.00 dB Default 0", "One -3.00 dB Shuffle (tracks) 1"}));
 }
@@ -198,7 +198,7 @@ TEST_F(engine_integration, reactions_that_are_off_write_nothing)
 TEST_F(engine_integration, end_of_playlist_stops_with_its_reason)
 {
     app->start();
-    app->play(2);
+    app->player().play(2);
     app->advance(600);
     EXPECT_EQ(entries(), (std::vector<std::string>{"stopped 4", "Three 0.00 dB Default 0", "stopped 2"}));
 }
@@ -207,10 +207,10 @@ TEST_F(engine_integration, main_switch_off_silences_events_but_not_the_menu_comm
 {
     app->set_component_setting("plugin_on", 0);
     app->start();
-    app->play(0);
-    app->stop();
+    app->player().play(0);
+    app->player().stop();
     EXPECT_FALSE(fs::exists(output));
-    ASSERT_TRUE(app->run_menu_command("Scribbet/Write text file now"));
+    ASSERT_TRUE(app->components().run_menu_command("Scribbet/Write text file now"));
     EXPECT_EQ(entries(), std::vector<std::string>{"stopped 1"});
     app->shutdown();
     EXPECT_EQ(entries(), std::vector<std::string>{"stopped 1"});
@@ -258,7 +258,7 @@ TEST_F(engine_integration, smart_timer_writes_only_when_the_text_changes)
     app->set_component_setting("write_timer", 150);
     app->set_component_setting("smart_timer", 1);
     app->start();
-    app->play(0);
+    app->player().play(0);
     app->advance(2100);
     std::vector<std::string> written = entries();
     if (virtual_clock) {
@@ -270,7 +270,7 @@ TEST_F(engine_integration, smart_timer_writes_only_when_the_text_changes)
             EXPECT_NE(written[i], written[i - 1]);
     }
     // Paused, nothing changes: ticks format but leave the file alone.
-    app->pause();
+    app->player().pause();
     std::size_t before = entries().size();
 #ifndef _WIN32
     std::uint64_t calls = posix_file_calls();
@@ -310,7 +310,7 @@ TEST_F(engine_integration, shutdown_puts_a_waiting_text_in_the_file)
     app->set_component_setting("replace_in_one_step", 1);
     posix_refuse_replaces(100000, 1);
     app->start();
-    app->play(0);
+    app->player().play(0);
     app->advance(500);
     EXPECT_FALSE(fs::exists(output));
     app->shutdown();
@@ -375,15 +375,15 @@ TEST_F(engine_integration, a_text_waiting_behind_a_reader_never_lands_over_a_new
     app->set_component_setting("write_timer", 1000);
     app->set_component_setting("smart_timer", 1);
     app->start();
-    app->play(0);
+    app->player().play(0);
     ASSERT_EQ(file_text(output), a);
     {
         file_reader reader(output);
         ASSERT_TRUE(reader.holding());
-        app->set_volume(-300);
+        app->player().set_volume(-300);
         app->advance(1100);
         EXPECT_EQ(file_text(output), a);
-        app->set_volume(0);
+        app->player().set_volume(0);
         app->advance(1000);
         reader.let_go();
     }
@@ -399,7 +399,7 @@ TEST_F(engine_integration, reset_while_the_timer_runs_leaves_it_to_shutdown)
     app->set_component_setting("timer_setting", 1);
     app->set_component_setting("write_timer", 100);
     app->start();
-    app->link()->reset_settings();
+    app->components().link()->reset_settings();
 #ifndef _WIN32
     EXPECT_EQ(posix_timer_count(), 1u);
 #endif
@@ -417,36 +417,36 @@ TEST_F(engine_integration, open_failures_reach_the_console_loud_once)
 {
     app->set_component_setting("file_name", utf8(folder / "missing" / "now.txt"));
     app->start();
-    ASSERT_TRUE(app->run_menu_command("Scribbet/Write text file now"));
+    ASSERT_TRUE(app->components().run_menu_command("Scribbet/Write text file now"));
     std::vector<tessaphon_host::log_entry> reported = errors();
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(reported[0].severity, 3);
     EXPECT_EQ(reported[1].severity, 2);
-    EXPECT_EQ(reported[0].source, app->component_module_name());
+    EXPECT_EQ(reported[0].source, app->components().module_name());
     EXPECT_NE(reported[0].message.find(utf8(folder / "missing" / "now.txt")), std::string::npos);
     // Switched off for good: the saved settings say so.
     app->shutdown();
     app->unload();
     app->load(utf8(component_path()));
     app->start();
-    app->run_menu_command("Scribbet/Write text file now");
+    app->components().run_menu_command("Scribbet/Write text file now");
     EXPECT_EQ(errors().back().severity, 2);
 }
 
 TEST_F(engine_integration, default_scripts_through_the_host_formatter)
 {
-    app->set_stored_settings({});
+    app->components().set_stored_settings({});
     app->set_component_setting("plugin_on", 1);
     app->set_component_setting("file_name", utf8(output));
     app->set_component_setting("file_format", 1);
     app->start();
-    app->play(0);
+    app->player().play(0);
     EXPECT_EQ(file_text(output), "\xEF\xBB\xBFNow Playing:\r\nA\r\nOne\r\n");
-    app->pause();
+    app->player().pause();
     EXPECT_EQ(file_text(output), "\xEF\xBB\xBFPaused:\r\nA\r\nOne\r\n");
-    app->stop();
+    app->player().stop();
     EXPECT_EQ(file_text(output), "\xEF\xBB\xBFStopped.");
-    app->play(2);
+    app->player().play(2);
     app->advance(600);
     EXPECT_EQ(file_text(output), "\xEF\xBB\xBFStopped (end of playlist)");
 }

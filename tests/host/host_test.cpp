@@ -17,6 +17,10 @@
 #include "tessaphon/host_services.h"
 #include "test_support.h"
 
+#ifdef _WIN32
+#include "gui/main_window.h"
+#endif
+
 namespace {
 
 using tessaphon_host::host_app;
@@ -107,13 +111,13 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
         app.start();
         // The start-up text used the stored settings, so they were in place before on_start.
         EXPECT_EQ(read_file(output), "started");
-        EXPECT_EQ(app.component_module_name(), "scribbet");
+        EXPECT_EQ(app.components().module_name(), "scribbet");
 
         const std::vector<std::string> opening = {
             "tessaphon_get_interface",
             "interface_version",
             "get_services",
-            "load_settings " + std::to_string(app.stored_settings().size()),
+            "load_settings " + std::to_string(app.components().stored_settings().size()),
             "set_module_names",
             "on_start #1",
             "on_start #2",
@@ -134,9 +138,9 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
                   closing);
 
         std::string saved = profile + "/scribbet.settings";
-        EXPECT_EQ(test_support::read_bytes(saved), app.stored_settings());
+        EXPECT_EQ(test_support::read_bytes(saved), app.components().stored_settings());
         bool complete = false;
-        auto records = tessaphon_host::parse_settings_block(app.stored_settings(), &complete);
+        auto records = tessaphon_host::parse_settings_block(app.components().stored_settings(), &complete);
         EXPECT_TRUE(complete);
         std::vector<std::string> keys, expected;
         for (const auto& r : records)
@@ -154,7 +158,7 @@ TEST_F(host_app_life, settings_go_in_before_start_and_come_back_to_the_profile)
     o.profile_dir = profile;
     host_app again(quiet(o));
     load(again);
-    EXPECT_EQ(again.stored_settings(), test_support::read_bytes(profile + "/scribbet.settings"));
+    EXPECT_EQ(again.components().stored_settings(), test_support::read_bytes(profile + "/scribbet.settings"));
     again.start();
     EXPECT_EQ(read_file(output), "started|bye|started");
 }
@@ -240,13 +244,13 @@ TEST_F(host_app_life, a_further_component_runs_beside_the_first_with_its_own_set
     EXPECT_FALSE(app.add_component(scratch.file("missing.so"), &error));
     EXPECT_NE(error.find("cannot load"), std::string::npos) << error;
     ASSERT_TRUE(app.add_component(test_support::utf8(copy), &error)) << error;
-    EXPECT_EQ(app.component_count(), 2u);
+    EXPECT_EQ(app.components().count(), 2u);
     app.set_component_setting("file_name", output);
     app.set_component_setting("plugin_on", 1);
     app.set_component_setting("quit_string", "first quits");
     app.start();
-    EXPECT_EQ(app.prefs_pages().size(), 2u);
-    EXPECT_EQ(app.menu_paths(),
+    EXPECT_EQ(app.components().prefs_pages().size(), 2u);
+    EXPECT_EQ(app.components().menu_paths(),
               (std::vector<std::string>{"Scribbet/Write text file now", "Scribbet/Write text file now"}));
     const std::vector<std::string>& trace = app.call_trace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "set_module_names (copy)"), trace.end());
@@ -269,12 +273,12 @@ TEST_F(host_app_life, console_keeps_the_component_messages_with_their_source)
     app.set_component_setting("file_name", scratch.file("no such folder/out.txt"));
     app.set_component_setting("plugin_on", 1);
     app.start();
-    ASSERT_FALSE(app.console().empty());
-    const tessaphon_host::log_entry& first = app.console().front();
+    ASSERT_FALSE(app.console().lines().empty());
+    const tessaphon_host::log_entry& first = app.console().lines().front();
     EXPECT_EQ(first.message.rfind("error ", 0), 0u) << first.message;
     EXPECT_EQ(first.source, "scribbet");
     EXPECT_TRUE(first.severity == 2 || first.severity == 3) << first.severity;
-    EXPECT_TRUE(app.console_contains("error "));
+    EXPECT_TRUE(app.console().contains("error "));
 }
 
 TEST_F(host_app_life, timers_fire_as_the_clock_advances)
@@ -309,18 +313,18 @@ TEST_F(host_app_life, timers_fire_as_the_clock_advances)
 // The program's loop: the component's parent window is the main window, and closing it ends the loop.
 TEST_F(host_app_life, closing_the_main_window_ends_the_message_loop)
 {
-    host_options o;
-    o.main_window = true;
-    host_app app(quiet(o));
+    tessaphon_host::main_window main_window;
+    host_app app(quiet());
+    ASSERT_TRUE(tessaphon_host::open_main_window(main_window, app));
     load(app);
-    HWND main = app.main_window_handle();
+    HWND main = app.services().main_window();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(app.callback()->get_main_window(), main);
+    EXPECT_EQ(app.services().callback()->get_main_window(), main);
     app.start();
     PostMessageW(main, WM_CLOSE, 0, 0);
     app.run_until_quit();
     EXPECT_FALSE(IsWindow(main));
-    EXPECT_EQ(app.main_window_handle(), nullptr);
+    EXPECT_EQ(app.services().main_window(), nullptr);
 }
 
 // Windows the component leaves open are asked to close before its library goes.
@@ -353,7 +357,7 @@ TEST_F(host_app_life, unload_closes_the_windows_left_open)
         load(app);
         app.start();
         auto* tracker = static_cast<tessaphon::dialog_tracker*>(
-            app.callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
+            app.services().callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
         closing_tracker = tracker;
         HWND w = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(300), nullptr, c.proc, 0);
         ASSERT_NE(w, nullptr);
@@ -361,7 +365,7 @@ TEST_F(host_app_life, unload_closes_the_windows_left_open)
         tracker->release();
         app.unload();
         EXPECT_FALSE(IsWindow(w));
-        EXPECT_TRUE(app.tracked_windows().empty());
+        EXPECT_TRUE(app.services().tracked_windows().empty());
         EXPECT_EQ(app.references().clean(), c.clean) << app.references().text();
     }
 }
@@ -383,8 +387,8 @@ TEST_F(host_settings, component_finds_the_real_settings_among_decoys_and_release
     app.set_component_setting("on_sac_change", 1);
     app.start();
     EXPECT_EQ(read_file(output), "<missing>");
-    ASSERT_TRUE(app.set_flow_control("Random"));
-    app.set_stop_after_current(1);
+    ASSERT_TRUE(app.player().set_flow_control("Random"));
+    app.player().set_stop_after_current(1);
     EXPECT_EQ(read_file(output), "Random/0|Random/1");
     app.unload();
 
@@ -408,17 +412,17 @@ TEST_F(host_settings, component_finds_the_real_settings_among_decoys_and_release
 TEST_F(host_settings, name_matches_regardless_of_case)
 {
     host_app app(quiet());
-    app.add_host_setting(
+    app.services().add_setting(
         {"core/PLAYBACK flow CONTROL", tessaphon::host_setting_text_type, true, "Shuffle (tracks)", 0});
     load(app);
     write_every_event(app, output);
     app.set_component_setting("stopped_string", "%_playback_order_state%");
     app.set_component_setting("on_flow_change", 1);
     app.start();
-    ASSERT_TRUE(app.run_menu_command("Scribbet/Write text file now"));
+    ASSERT_TRUE(app.components().run_menu_command("Scribbet/Write text file now"));
     EXPECT_EQ(read_file(output), "Shuffle (tracks)");
     // The component watches the look-alike it found first, so a change of the real one is not heard.
-    app.set_flow_control("Random");
+    app.player().set_flow_control("Random");
     EXPECT_EQ(read_file(output), "Shuffle (tracks)");
     app.unload();
     tessaphon_host::reference_report r = app.references();
@@ -451,12 +455,12 @@ TEST_F(host_settings, watchers_hear_every_change_and_only_changes)
     };
     for (const step& s : steps) {
         if (s.flow)
-            EXPECT_EQ(app.set_flow_control(s.value), s.accepted) << s.value;
+            EXPECT_EQ(app.player().set_flow_control(s.value), s.accepted) << s.value;
         else
-            app.set_stop_after_current(std::stoi(s.value));
+            app.player().set_stop_after_current(std::stoi(s.value));
         EXPECT_EQ(read_file(output), s.file) << s.value;
     }
-    EXPECT_EQ(app.flow_control(), "Default");
+    EXPECT_EQ(app.player().flow_control(), "Default");
     app.unload(); // the watches detached: no "still watched" problem
     EXPECT_TRUE(app.references().clean()) << app.references().text();
 }
@@ -469,24 +473,24 @@ TEST_F(player, events_reach_the_component_in_the_players_order)
 {
     host_app app(quiet());
     load(app);
-    app.set_playlist(three_tracks());
+    app.player().set_playlist(three_tracks());
     write_every_event(app, output);
     app.start();
-    app.play(0);
-    app.play(1);                            // another track requested while one plays: stop (reason 2), then the track
-    app.edit_tag(1, "TITLE", "Two (live)"); // the playing track: the component hears of it
-    app.edit_tag(0, "title", "Uno");        // another track: stored silently
-    app.advance(700);                       // Two ends at 0.6 s: Three follows at once, no stop in between
-    app.pause();
-    app.unpause();
-    app.advance(300); // Three ends: end of the playlist
-    app.pause();      // stopped: nothing to pause
+    app.player().play(0);
+    app.player().play(1); // another track requested while one plays: stop (reason 2), then the track
+    app.player().edit_tag(1, "TITLE", "Two (live)"); // the playing track: the component hears of it
+    app.player().edit_tag(0, "title", "Uno");        // another track: stored silently
+    app.advance(700);                                // Two ends at 0.6 s: Three follows at once, no stop in between
+    app.player().pause();
+    app.player().unpause();
+    app.advance(300);     // Three ends: end of the playlist
+    app.player().pause(); // stopped: nothing to pause
     EXPECT_EQ(read_file(output), "T:One|S:3|T:Two|T:Two (live)|T:Three|T:Three (paused)|T:Three|S:2");
-    EXPECT_EQ(app.state(), play_state::stopped);
-    EXPECT_EQ(app.playlist()[0].tags[2].second, "Low Tide");
-    EXPECT_EQ(app.playlist()[0].tags[1].second, "Uno");
-    app.play(0);
-    app.stop();
+    EXPECT_EQ(app.player().state(), play_state::stopped);
+    EXPECT_EQ(app.player().playlist()[0].tags[2].second, "Low Tide");
+    EXPECT_EQ(app.player().playlist()[0].tags[1].second, "Uno");
+    app.player().play(0);
+    app.player().stop();
     EXPECT_EQ(read_file(output).substr(read_file(output).size() - 10), "|T:Uno|S:1");
     app.unload();
     EXPECT_TRUE(app.references().clean()) << app.references().text();
@@ -498,8 +502,8 @@ TEST_F(player, services_answer_position_and_numbers_on_the_hosts_clock)
     host_app app(quiet());
     std::vector<track> tracks = three_tracks();
     tracks[0].length_seconds = 10;
-    app.set_playlist(tracks);
-    tessaphon::host_callback* host = app.callback();
+    app.player().set_playlist(tracks);
+    tessaphon::host_callback* host = app.services().callback();
     auto* playback =
         static_cast<tessaphon::playback_service*>(host->enumerate_instances(&tessaphon::playback_service_class, 0));
     auto* playlist =
@@ -512,17 +516,17 @@ TEST_F(player, services_answer_position_and_numbers_on_the_hosts_clock)
     EXPECT_EQ(playlist->playlist_number(), 0);
     EXPECT_EQ(playlist->playlist_total(), 3);
 
-    app.play(0);
+    app.player().play(0);
     app.advance(1500);
     EXPECT_NEAR(playback->position(), 1.5, clock_slack);
-    app.pause();
+    app.player().pause();
     EXPECT_TRUE(playback->is_playing()) << "a paused track still counts as playing";
     EXPECT_TRUE(playback->is_paused());
     double held = playback->position();
     app.advance(1000);
     EXPECT_DOUBLE_EQ(playback->position(), held);
-    app.unpause();
-    app.seek(9.5);
+    app.player().unpause();
+    app.player().seek(9.5);
     EXPECT_NEAR(playback->position(), 9.5, clock_slack);
     app.advance(600); // past the end: the second track plays from its start
     EXPECT_EQ(playlist->playlist_number(), 2);
@@ -534,11 +538,11 @@ TEST_F(player, services_answer_position_and_numbers_on_the_hosts_clock)
     now->end_info_read();
     now->release();
 
-    app.set_volume(-20000);
+    app.player().set_volume(-20000);
     EXPECT_EQ(playback->volume(), -10000);
-    app.set_volume(250);
+    app.player().set_volume(250);
     EXPECT_EQ(playback->volume(), 0);
-    app.stop();
+    app.player().stop();
     EXPECT_FALSE(playback->is_playing());
     EXPECT_EQ(playback->position(), 0);
     EXPECT_EQ(playlist->playlist_number(), 0);
@@ -563,31 +567,32 @@ TEST_F(player, track_end_follows_the_playback_order)
     };
     for (const order_case& c : cases) {
         host_app app(quiet());
-        app.set_playlist(three_tracks());
-        ASSERT_TRUE(app.set_flow_control(c.flow));
-        app.play(c.from);
+        app.player().set_playlist(three_tracks());
+        ASSERT_TRUE(app.player().set_flow_control(c.flow));
+        app.player().play(c.from);
         app.advance(static_cast<std::uint32_t>(three_tracks()[c.from].length_seconds * 1000) + 100);
         if (c.then < 0) {
-            EXPECT_EQ(app.state(), play_state::stopped) << c.flow;
+            EXPECT_EQ(app.player().state(), play_state::stopped) << c.flow;
         } else {
-            EXPECT_EQ(app.state(), play_state::playing) << c.flow;
-            EXPECT_EQ(app.current_index(), c.then) << c.flow << " from " << c.from;
+            EXPECT_EQ(app.player().state(), play_state::playing) << c.flow;
+            EXPECT_EQ(app.player().current_index(), c.then) << c.flow << " from " << c.from;
         }
     }
 
     // Shuffle plays every track once before any repeats.
     host_app shuffled(quiet());
-    shuffled.set_playlist(three_tracks());
-    shuffled.set_flow_control("Shuffle (tracks)");
+    shuffled.player().set_playlist(three_tracks());
+    shuffled.player().set_flow_control("Shuffle (tracks)");
     std::set<int> seen;
-    shuffled.next();
+    shuffled.player().next();
     for (int i = 0; i < 3; ++i) {
-        seen.insert(shuffled.current_index());
-        double left = shuffled.playlist()[static_cast<std::size_t>(shuffled.current_index())].length_seconds -
-                      shuffled.position();
+        seen.insert(shuffled.player().current_index());
+        double left =
+            shuffled.player().playlist()[static_cast<std::size_t>(shuffled.player().current_index())].length_seconds -
+            shuffled.player().position();
         shuffled.advance(static_cast<std::uint32_t>(left * 1000) + 20); // just past this track's end
         if (i < 2) {
-            EXPECT_EQ(shuffled.state(), play_state::playing);
+            EXPECT_EQ(shuffled.player().state(), play_state::playing);
         }
     }
     EXPECT_EQ(seen.size(), 3u);
@@ -597,19 +602,19 @@ TEST_F(player, stop_after_current_stops_at_the_end_and_switches_itself_off)
 {
     host_app app(quiet());
     load(app);
-    app.set_playlist(three_tracks());
+    app.player().set_playlist(three_tracks());
     write_every_event(app, output);
     app.start();
-    app.play(0);
-    app.set_stop_after_current(1);
+    app.player().play(0);
+    app.player().set_stop_after_current(1);
     app.advance(600);
-    EXPECT_EQ(app.state(), play_state::stopped);
-    EXPECT_EQ(app.stop_after_current(), 0);
+    EXPECT_EQ(app.player().state(), play_state::stopped);
+    EXPECT_EQ(app.player().stop_after_current(), 0);
     EXPECT_EQ(read_file(output), "T:One|S:2");
     // At the end of the playlist, "next" stops as the end of a track would.
-    app.play(2);
-    app.next();
-    EXPECT_EQ(app.state(), play_state::stopped);
+    app.player().play(2);
+    app.player().next();
+    EXPECT_EQ(app.player().state(), play_state::stopped);
     EXPECT_EQ(read_file(output), "T:One|S:2|T:Three|S:2");
 }
 
@@ -643,8 +648,8 @@ TEST_F(track_fields, scripts_see_tags_generic_fields_and_extra_fields)
     host_app app(quiet());
     std::vector<track> tracks = three_tracks();
     tracks[0].length_seconds = 215.9;
-    app.set_playlist(tracks);
-    tessaphon::host_callback* host = app.callback();
+    app.player().set_playlist(tracks);
+    tessaphon::host_callback* host = app.services().callback();
     auto* formatter =
         static_cast<tessaphon::title_formatter*>(host->enumerate_instances(&tessaphon::title_formatter_class, 0));
     ASSERT_NE(formatter, nullptr);
@@ -682,7 +687,7 @@ TEST_F(track_fields, scripts_see_tags_generic_fields_and_extra_fields)
 TEST_F(track_fields, dummy_track_has_its_path_and_nothing_else)
 {
     host_app app(quiet());
-    tessaphon::host_callback* host = app.callback();
+    tessaphon::host_callback* host = app.services().callback();
     auto* formatter =
         static_cast<tessaphon::title_formatter*>(host->enumerate_instances(&tessaphon::title_formatter_class, 0));
     ASSERT_NE(formatter, nullptr);
@@ -712,7 +717,7 @@ TEST_F(track_fields, dummy_track_has_its_path_and_nothing_else)
 TEST(reference_report, names_leaks_over_releases_and_broken_pairs)
 {
     host_app app(quiet());
-    tessaphon::host_callback* host = app.callback();
+    tessaphon::host_callback* host = app.services().callback();
     auto take = [&](const tessaphon::guid& cls) { return host->enumerate_instances(&cls, 0); };
     take(tessaphon::log_service_class);      // never given back
     take(tessaphon::playback_service_class); // kept by design: one is allowed
@@ -761,7 +766,7 @@ TEST(reference_report, enumeration_ends_past_the_last_instance)
     host_options o;
     o.decoy_settings = true;
     host_app app(quiet(o));
-    tessaphon::host_callback* host = app.callback();
+    tessaphon::host_callback* host = app.services().callback();
     const tessaphon::guid unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     EXPECT_EQ(host->enumerate_instances(&tessaphon::log_service_class, 1), nullptr);
     EXPECT_EQ(host->enumerate_instances(&tessaphon::log_service_class, -1), nullptr);
@@ -782,7 +787,7 @@ TEST(reference_report, dialog_trackers_are_separate_instances)
     host_options o;
     o.dialog_trackers = 2;
     host_app app(quiet(o));
-    tessaphon::host_callback* host = app.callback();
+    tessaphon::host_callback* host = app.services().callback();
     auto* first =
         static_cast<tessaphon::dialog_tracker*>(host->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
     auto* second =
@@ -794,9 +799,9 @@ TEST(reference_report, dialog_trackers_are_separate_instances)
     int a = 0;
     auto window = reinterpret_cast<tessaphon::window>(&a);
     second->add_window(window);
-    EXPECT_TRUE(app.tracked_windows(0).empty());
-    EXPECT_EQ(app.tracked_windows(1), std::vector<tessaphon::window>{window});
-    EXPECT_TRUE(app.tracked_windows(2).empty());
+    EXPECT_TRUE(app.services().tracked_windows(0).empty());
+    EXPECT_EQ(app.services().tracked_windows(1), std::vector<tessaphon::window>{window});
+    EXPECT_TRUE(app.services().tracked_windows(2).empty());
     first->remove_window(window);
     first->release();
     second->release();
@@ -804,10 +809,11 @@ TEST(reference_report, dialog_trackers_are_separate_instances)
               std::vector<std::string>{"dialog tracker: remove_window of a window never added"});
 
     host_app single(quiet());
-    tessaphon::service_object* only = single.callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0);
+    tessaphon::service_object* only =
+        single.services().callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0);
     ASSERT_NE(only, nullptr);
     only->release();
-    EXPECT_EQ(single.callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 1), nullptr);
+    EXPECT_EQ(single.services().callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 1), nullptr);
 }
 
 // --- the stored block -------------------------------------------------------------------------
@@ -816,12 +822,13 @@ TEST(settings_block, component_setting_replaces_its_record_and_drops_duplicates)
 {
     using tessaphon_host::settings_record;
     host_app app(quiet());
-    app.set_stored_settings(tessaphon_host::make_settings_block(
+    app.components().set_stored_settings(tessaphon_host::make_settings_block(
         {{"plugin_on", {0, 0, 0, 0}}, {"file_name", {'a'}}, {"plugin_on", {2, 0, 0, 0}}}));
     app.set_component_setting("plugin_on", 1);
     app.set_component_setting("quit_string", "bye");
     bool complete = false;
-    std::vector<settings_record> records = tessaphon_host::parse_settings_block(app.stored_settings(), &complete);
+    std::vector<settings_record> records =
+        tessaphon_host::parse_settings_block(app.components().stored_settings(), &complete);
     EXPECT_TRUE(complete);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].key, "plugin_on");

@@ -92,7 +92,7 @@ TEST(package, component_reports_the_version_of_its_resource)
     tessaphon_host::host_app app(options);
     std::string error;
     ASSERT_TRUE(app.load(test_support::utf8(packaged_dll()), &error)) << error;
-    std::string reported = app.component_version();
+    std::string reported = app.components().version();
     EXPECT_EQ(reported, "1.3 test ");
 
     version_resource resource(packaged_dll());
@@ -115,7 +115,7 @@ TEST(package, packaged_component_writes_its_file)
     app.set_component_setting("use_titleformat", 0);
     app.set_component_setting("stopped_string", "from the zip");
     app.start();
-    ASSERT_TRUE(app.run_menu_command("Scribbet/Write text file now"));
+    ASSERT_TRUE(app.components().run_menu_command("Scribbet/Write text file now"));
     EXPECT_EQ(test_support::read_file(out), "from the zip");
     app.shutdown();
     app.unload();

@@ -75,7 +75,7 @@ int wmain(int argc, wchar_t** argv)
     t.path = "C:\\Music\\held.flac";
     t.length_seconds = 600;
     t.tags = {{"artist", "Held Artist"}, {"title", "Held Title"}};
-    app.set_playlist({t});
+    app.player().set_playlist({t});
 
     wchar_t own_id[16];
     std::swprintf(own_id, 16, L"%lx", GetCurrentProcessId());
@@ -86,10 +86,10 @@ int wmain(int argc, wchar_t** argv)
     }
 
     app.start();
-    app.play(0);
+    app.player().play(0);
     const ULONGLONG began = GetTickCount64();
     for (unsigned long i = 0; i < writes; ++i) {
-        app.set_volume(-static_cast<std::int32_t>(i % 100 + 1) * 10);
+        app.player().set_volume(-static_cast<std::int32_t>(i % 100 + 1) * 10);
         app.advance(gap_ms);
     }
     const ULONGLONG wrote_for = GetTickCount64() - began;
@@ -104,7 +104,7 @@ int wmain(int argc, wchar_t** argv)
         report += piece;
 
     std::size_t named = 0;
-    for (const tessaphon_host::log_entry& line : app.console())
+    for (const tessaphon_host::log_entry& line : app.console().lines())
         if (line.message.find(".~scribbet-") != std::string::npos) {
             ++named;
             std::printf("console: %s\n", line.message.c_str());

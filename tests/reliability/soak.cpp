@@ -337,8 +337,8 @@ int wmain(int argc, wchar_t** argv)
     std::vector<tessaphon_host::track> tracks;
     for (int n = 0; n < 6; ++n)
         tracks.push_back(make_track(n));
-    app.set_playlist(tracks);
-    app.set_flow_control(tessaphon_host::flow_repeat_playlist);
+    app.player().set_playlist(tracks);
+    app.player().set_flow_control(tessaphon_host::flow_repeat_playlist);
 
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, count_ticks, nullptr, GetCurrentThreadId());
     reader outside(file, L"--create-file");
@@ -349,7 +349,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     app.start();
-    app.play(0);
+    app.player().play(0);
     reliability::process_figures at_start = reliability::measure_process();
     reliability::process_figures after_first = at_start;
     print_figures("start", at_start, timer_ticks);
@@ -366,8 +366,8 @@ int wmain(int argc, wchar_t** argv)
         const phase& ph = phases[p];
         if (p > 0) {
             std::vector<std::uint8_t> block = settings_block_of(ph);
-            app.link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
-            app.unpause();
+            app.components().link()->load_settings(block.data(), static_cast<std::int32_t>(block.size()));
+            app.player().unpause();
         }
         std::size_t size_before = file_bytes(file).size();
         std::uint64_t ticks_before = timer_ticks, writes_before = write_opens;
@@ -375,26 +375,27 @@ int wmain(int argc, wchar_t** argv)
         while (static_cast<double>(GetTickCount64() - start) < phase_ms) {
             app.advance(250);
             for (int v = 0; v < ph.volume_changes; ++v)
-                app.set_volume(-static_cast<std::int32_t>((step * 7 + static_cast<std::uint64_t>(v)) % 60) * 10);
+                app.player().set_volume(-static_cast<std::int32_t>((step * 7 + static_cast<std::uint64_t>(v)) % 60) *
+                                        10);
             // Something happens every few seconds, as with a person at the player.
             switch (++step % 48) {
             case 12:
-                app.next();
+                app.player().next();
                 break;
             case 20:
-                app.pause();
+                app.player().pause();
                 break;
             case 24:
-                app.unpause();
+                app.player().unpause();
                 break;
             case 30:
-                app.set_volume(-static_cast<std::int32_t>(step % 7) * 100);
+                app.player().set_volume(-static_cast<std::int32_t>(step % 7) * 100);
                 break;
             case 36:
-                app.stop();
+                app.player().stop();
                 break;
             case 40:
-                app.play();
+                app.player().play();
                 break;
             default:
                 break;
@@ -402,9 +403,9 @@ int wmain(int argc, wchar_t** argv)
         }
         // The phase's last text: the player paused (playing first, so that the text holds no clock
         // that moves) and left alone while the readers catch up.
-        if (app.state() == tessaphon_host::play_state::stopped)
-            app.play();
-        app.pause();
+        if (app.player().state() == tessaphon_host::play_state::stopped)
+            app.player().play();
+        app.player().pause();
         const std::uint64_t paused_at = GetTickCount64();
         for (std::uint32_t waited = 0; waited < settle_ms; waited += 250)
             app.advance(250);
@@ -484,7 +485,7 @@ int wmain(int argc, wchar_t** argv)
     std::string widget_report = widget.finish();
     if (hook != nullptr)
         UnhookWindowsHookEx(hook);
-    std::size_t console_lines = app.console().size();
+    std::size_t console_lines = app.console().lines().size();
     std::size_t trace_lines = app.call_trace().size();
     app.unload();
     std::printf("CreateFile reader: %sfopen reader: %s", report.c_str(), widget_report.c_str());

@@ -207,7 +207,7 @@ TEST_F(session_runner, a_script_the_formatter_cannot_parse_is_located_on_the_con
                                    "expect-console \"error 6\"\n"
                                    "expect-console \"title formatting: [SYNTAX ERROR] at line 2, column 3\"\n");
     EXPECT_EQ(result, session_passed) << err_.str();
-    const std::vector<log_entry>& console = app_->console();
+    const std::vector<log_entry>& console = app_->console().lines();
     auto host_line =
         std::find_if(console.begin(), console.end(), [](const log_entry& e) { return e.source == "tessaphon"; });
     ASSERT_NE(host_line, console.end());

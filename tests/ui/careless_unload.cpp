@@ -39,6 +39,7 @@
 
 #include "child_process.h"
 #include "core/host_app.h"
+#include "gui/main_window.h"
 #include "redirect_import.h"
 #include "tessaphon/dialog_tracker.h"
 #include "tessaphon/guids.h"
@@ -249,9 +250,12 @@ int main(int argc, char** argv)
     SetUnhandledExceptionFilter(report_crash);
 
     tessaphon_host::host_options options;
-    options.main_window = true;
     options.echo_console = false;
+    // Both left for the process's end, as a careless host leaves them.
+    auto* main_window = new tessaphon_host::main_window;
     auto* app = new tessaphon_host::host_app(options);
+    if (!tessaphon_host::open_main_window(*main_window, *app))
+        finish(2, "cannot create the main window");
     const std::filesystem::path out =
         std::filesystem::temp_directory_path() / ("scribbet-careless-unload-" + state + "-" + thread + ".txt");
     DeleteFileW(out.c_str());
@@ -279,14 +283,14 @@ int main(int argc, char** argv)
         app->start();
     } else {
         // The settings as a host hands them over before it starts the services.
-        const std::vector<std::uint8_t>& stored = app->stored_settings();
-        app->link()->load_settings(stored.data(), static_cast<std::int32_t>(stored.size()));
+        const std::vector<std::uint8_t>& stored = app->components().stored_settings();
+        app->components().link()->load_settings(stored.data(), static_cast<std::int32_t>(stored.size()));
     }
 
     HMODULE module = GetModuleHandleW(L"scribbet.dll");
     HWND page = nullptr;
     if (page_open) {
-        page = static_cast<HWND>(app->prefs_page()->create_page(app->main_window_handle()));
+        page = static_cast<HWND>(app->components().prefs_page()->create_page(app->services().main_window()));
         if (page == nullptr)
             finish(2, "no page");
         ShowWindow(page, SW_SHOW);
@@ -309,7 +313,7 @@ int main(int argc, char** argv)
         reader = std::make_unique<test_support::file_held_elsewhere>(out, L"no-delete-share");
         if (!reader->held())
             finish(2, "the reader could not hold the file");
-        if (!app->run_menu_command("Scribbet/Write text file now") || size_of(out) != 0)
+        if (!app->components().run_menu_command("Scribbet/Write text file now") || size_of(out) != 0)
             finish(2, "the write did not wait");
     }
     pump_for(350);
@@ -336,7 +340,7 @@ int main(int argc, char** argv)
                      reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_WRITE_NOW)));
     if (started && !refused) {
         std::uintmax_t before = size_of(out);
-        if (!app->set_flow_control("Random"))
+        if (!app->player().set_flow_control("Random"))
             finish(2, "the playback order did not change");
         if (size_of(out) <= before)
             finish(2, "the change of the playback order was not written");
@@ -345,7 +349,7 @@ int main(int argc, char** argv)
 
     if (state == "help") {
         auto* tracker = static_cast<tessaphon::dialog_tracker*>(
-            app->callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
+            app->services().callback()->enumerate_instances(&tessaphon::dialog_tracker_class, 0));
         if (tracker == nullptr)
             finish(2, "no dialog tracker");
         slow_tracker::slow_down(tracker);

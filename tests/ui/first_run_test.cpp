@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/host_paths.h"
-#include "core/main_window_win32.h"
 #include "core/playlist_file.h"
 #include "core/win32_text.h"
 #include "gui/console_window.h"
 #include "gui/host_gui.h"
+#include "gui/main_window.h"
 #include "gui/player_panel.h"
 #include "test_support.h"
 #include "ui/resource.h"
@@ -106,7 +106,8 @@ private:
 };
 
 // What the program does at start: the first component of the folder, the default profile.
-std::unique_ptr<host_app> start_player(const installed_player& player, std::string& profile)
+std::unique_ptr<host_app> start_player(const installed_player& player, std::string& profile,
+                                       tessaphon_host::main_window& main)
 {
     std::string why;
     profile = tessaphon_host::default_profile_folder(&why);
@@ -115,9 +116,9 @@ std::unique_ptr<host_app> start_player(const installed_player& player, std::stri
     EXPECT_TRUE(tessaphon_host::prepare_profile_folder(profile, true, &made, error)) << error;
     tessaphon_host::host_options o;
     o.profile_dir = profile;
-    o.main_window = true;
     o.echo_console = false;
     auto app = std::make_unique<host_app>(o);
+    EXPECT_TRUE(tessaphon_host::open_main_window(main, *app));
     std::vector<std::string> found = tessaphon_host::components_in(player.components());
     EXPECT_EQ(found.size(), 1u);
     if (found.empty() || !app->load(found.front(), &error)) {
@@ -134,14 +135,15 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
     const std::string out = player.file("nowplaying.txt");
     std::string profile;
     {
-        std::unique_ptr<host_app> app = start_player(player, profile);
+        tessaphon_host::main_window main_window;
+        std::unique_ptr<host_app> app = start_player(player, profile, main_window);
         ASSERT_NE(app, nullptr);
         EXPECT_EQ(profile, player.appdata() + "\\tessaphon");
-        host_gui gui(*app);
+        host_gui gui(*app, main_window);
         gui.build_menus();
         gui.build_player();
-        HWND main = app->main_window_handle();
-        app->window().show();
+        HWND main = app->services().main_window();
+        main_window.show();
 
         ASSERT_TRUE(choose(main, L"File", L"Preferences..."));
         HWND page = gui.current_page();
@@ -163,7 +165,7 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         EXPECT_TRUE(fs::exists(fs::u8path(profile) / "scribbet.settings"));
 
         // A first start offers the demo tracks, and File > Add entry... adds one typed by hand.
-        ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size());
+        ASSERT_EQ(app->player().playlist().size(), tessaphon_host::demo_playlist().size());
         ASSERT_TRUE(choose(main, L"File", L"Add entry..."));
         HWND editor = gui.panel().entry_editor_window();
         ASSERT_NE(editor, nullptr);
@@ -171,15 +173,15 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         SetDlgItemTextW(editor, tessaphon_host::entry_title, L"Typed by Hand");
         SetDlgItemTextW(editor, tessaphon_host::entry_length, L"2:05");
         SendMessageW(GetDlgItem(editor, tessaphon_host::entry_add), BM_CLICK, 0, 0);
-        ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size() + 1);
-        EXPECT_EQ(app->playlist().back().length_seconds, 125);
+        ASSERT_EQ(app->player().playlist().size(), tessaphon_host::demo_playlist().size() + 1);
+        EXPECT_EQ(app->player().playlist().back().length_seconds, 125);
         SendMessageW(editor, WM_CLOSE, 0, 0);
         EXPECT_FALSE(IsWindow(editor));
 
         // Play plays the first.
         SendMessageW(GetDlgItem(main, tessaphon_host::panel_play), BM_CLICK, 0, 0);
         app->advance(300);
-        EXPECT_EQ(app->state(), tessaphon_host::play_state::playing);
+        EXPECT_EQ(app->player().state(), tessaphon_host::play_state::playing);
         EXPECT_EQ(test_support::file_bytes(out),
                   bytes_of("\xEF\xBB\xBFNow Playing:\r\nKestrel Bay\r\nLow Tide\r\nHarbour Lights"));
         EXPECT_NE(window_text(GetDlgItem(main, tessaphon_host::panel_status)).find("Low Tide"), std::string::npos);
@@ -193,22 +195,23 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
     }
     EXPECT_TRUE(fs::exists(fs::u8path(profile) / "scribbet.settings"));
 
-    std::unique_ptr<host_app> app = start_player(player, profile);
+    tessaphon_host::main_window main_window;
+    std::unique_ptr<host_app> app = start_player(player, profile, main_window);
     ASSERT_NE(app, nullptr);
-    host_gui gui(*app);
+    host_gui gui(*app, main_window);
     gui.build_menus();
     gui.build_player();
-    ASSERT_TRUE(choose(app->main_window_handle(), L"File", L"Preferences..."));
+    ASSERT_TRUE(choose(app->services().main_window(), L"File", L"Preferences..."));
     HWND page = gui.current_page();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(SendMessageW(GetDlgItem(page, IDC_PLUGIN_ON), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(window_text(GetDlgItem(page, IDC_PATH_BOX)), out);
     EXPECT_EQ(window_text(GetDlgItem(page, IDC_ENCODING_LIST)), "Unicode (UTF-8)");
     // The playlist came back from the profile as it was left.
-    ASSERT_EQ(app->playlist().size(), tessaphon_host::demo_playlist().size() + 1);
-    EXPECT_EQ(app->playlist().back().path, "C:\\Music\\typed.mp3");
+    ASSERT_EQ(app->player().playlist().size(), tessaphon_host::demo_playlist().size() + 1);
+    EXPECT_EQ(app->player().playlist().back().path, "C:\\Music\\typed.mp3");
     gui.close_preferences();
-    SendMessageW(app->main_window_handle(), WM_CLOSE, 0, 0);
+    SendMessageW(app->services().main_window(), WM_CLOSE, 0, 0);
     MSG quit;
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }

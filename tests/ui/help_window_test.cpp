@@ -14,7 +14,7 @@ using ui_test::session;
 
 bool tracked(session& s, HWND window, std::size_t tracker = 0)
 {
-    auto windows = s.app().tracked_windows(tracker);
+    auto windows = s.app().services().tracked_windows(tracker);
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
@@ -50,7 +50,7 @@ TEST(help_window, help_opens_one_window_and_a_second_press_brings_it_back)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(IsWindowVisible(help));
     EXPECT_TRUE(tracked(s, help));
-    EXPECT_EQ(GetWindow(help, GW_OWNER), s.app().main_window_handle());
+    EXPECT_EQ(GetWindow(help, GW_OWNER), s.app().services().main_window());
     EXPECT_EQ(ui_test::window_text(GetDlgItem(help, IDC_HELP_TEXT)), scribbet::help_text);
 
     ShowWindow(help, SW_HIDE);
@@ -58,7 +58,7 @@ TEST(help_window, help_opens_one_window_and_a_second_press_brings_it_back)
     EXPECT_EQ(ui_test::windows_titled(L"Scribbet help").size(), 1u);
     EXPECT_EQ(s.help_window(), help);
     EXPECT_TRUE(IsWindowVisible(help));
-    auto windows = s.app().tracked_windows();
+    auto windows = s.app().services().tracked_windows();
     EXPECT_EQ(std::count(windows.begin(), windows.end(), help), 1);
 
     // Closing the page leaves the help window open.
@@ -75,13 +75,13 @@ TEST(help_window, every_dialog_tracker_holds_the_window_while_it_is_open)
     ASSERT_NE(help, nullptr);
     for (std::size_t tracker = 0; tracker < 3; ++tracker) {
         EXPECT_TRUE(tracked(s, help, tracker)) << "tracker " << tracker;
-        EXPECT_EQ(s.app().tracked_windows(tracker).size(), 1u) << "tracker " << tracker;
+        EXPECT_EQ(s.app().services().tracked_windows(tracker).size(), 1u) << "tracker " << tracker;
     }
 
     SendMessageW(help, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(help));
     for (std::size_t tracker = 0; tracker < 3; ++tracker)
-        EXPECT_TRUE(s.app().tracked_windows(tracker).empty()) << "tracker " << tracker;
+        EXPECT_TRUE(s.app().services().tracked_windows(tracker).empty()) << "tracker " << tracker;
     tessaphon_host::reference_report report = s.app().references();
     int trackers = 0;
     for (const tessaphon_host::reference_line& line : report.lines)

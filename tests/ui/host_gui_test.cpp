@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/main_window_win32.h"
 #include "gui/console_window.h"
 #include "gui/host_gui.h"
+#include "gui/main_window.h"
 #include "gui/player_panel.h"
 #include "ui/resource.h"
 #include "ui_fixture.h"
@@ -85,11 +85,11 @@ TEST(host_gui, menus_carry_playback_and_the_component_command)
 {
     gui_session s;
     ASSERT_TRUE(s.loaded());
-    s.app().set_playlist({{"C:\\music\\one.mp3", 180, {{"title", "One"}}, 0}});
+    s.app().player().set_playlist({{"C:\\music\\one.mp3", 180, {{"title", "One"}}, 0}});
     s.app().start();
-    tessaphon_host::host_gui gui(s.app());
+    tessaphon_host::host_gui gui(s.app(), s.main());
     gui.build_menus();
-    HWND main = s.app().main_window_handle();
+    HWND main = s.app().services().main_window();
     HMENU bar = GetMenu(main);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(items(bar), (std::vector<std::wstring>{L"File", L"Playback", L"View", L"Tools"}));
@@ -103,13 +103,13 @@ TEST(host_gui, menus_carry_playback_and_the_component_command)
     EXPECT_EQ(file_bytes(s.out), ui_test::bytes_of("menu idle"));
 
     choose_menu_item(main, popup(bar, L"Playback"), L"Play");
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::playing);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::playing);
     choose_menu_item(main, popup(bar, L"Playback"), L"Pause");
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::paused);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::paused);
     choose_menu_item(main, popup(bar, L"Playback"), L"Pause");
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::playing);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::playing);
     choose_menu_item(main, popup(bar, L"Playback"), L"Stop");
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::stopped);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::stopped);
 }
 
 TEST(host_gui, preferences_window_holds_the_page_while_it_is_selected)
@@ -117,7 +117,7 @@ TEST(host_gui, preferences_window_holds_the_page_while_it_is_selected)
     gui_session s;
     ASSERT_TRUE(s.loaded());
     s.app().start();
-    tessaphon_host::host_gui gui(s.app());
+    tessaphon_host::host_gui gui(s.app(), s.main());
     gui.build_menus();
     ASSERT_TRUE(gui.open_preferences("Scribbet"));
     HWND prefs = gui.preferences();
@@ -158,7 +158,7 @@ TEST(host_gui, keyboard_moves_between_the_page_controls)
     gui_session s;
     ASSERT_TRUE(s.loaded());
     s.app().start();
-    tessaphon_host::host_gui gui(s.app());
+    tessaphon_host::host_gui gui(s.app(), s.main());
     ASSERT_TRUE(gui.open_preferences("Scribbet"));
     HWND page = gui.current_page();
     ASSERT_NE(page, nullptr);
@@ -186,16 +186,16 @@ TEST(host_gui, closing_the_main_window_closes_the_help_window_first)
     gui_session s;
     ASSERT_TRUE(s.loaded());
     s.app().start();
-    tessaphon_host::host_gui gui(s.app());
+    tessaphon_host::host_gui gui(s.app(), s.main());
     gui.build_menus();
     ASSERT_TRUE(gui.open_preferences("Scribbet"));
     SendMessageW(GetDlgItem(gui.current_page(), IDC_SHOW_HELP), BM_CLICK, 0, 0);
     HWND help = s.help_window();
     ASSERT_NE(help, nullptr);
 
-    SendMessageW(s.app().main_window_handle(), WM_CLOSE, 0, 0);
+    SendMessageW(s.app().services().main_window(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(help));
-    EXPECT_TRUE(s.app().tracked_windows().empty());
+    EXPECT_TRUE(s.app().services().tracked_windows().empty());
     EXPECT_EQ(gui.preferences(), nullptr);
     // The main window's close ends the host's loop.
     MSG msg;
@@ -208,14 +208,14 @@ TEST(host_gui, main_window_player_drives_the_player)
 {
     gui_session s;
     ASSERT_TRUE(s.loaded());
-    s.app().set_playlist({{"C:\\music\\one.mp3", 180, {{"title", "One"}}, 0},
-                          {"C:\\music\\two.mp3", 200, {{"title", "Two"}, {"artist", "Band"}}, 0},
-                          {"C:\\music\\three.mp3", 3725, {}, 0}});
+    s.app().player().set_playlist({{"C:\\music\\one.mp3", 180, {{"title", "One"}}, 0},
+                                   {"C:\\music\\two.mp3", 200, {{"title", "Two"}, {"artist", "Band"}}, 0},
+                                   {"C:\\music\\three.mp3", 3725, {}, 0}});
     s.app().start();
-    tessaphon_host::host_gui gui(s.app());
+    tessaphon_host::host_gui gui(s.app(), s.main());
     gui.build_menus();
     gui.build_player(); // a playlist is there already: no demo tracks
-    HWND main = s.app().main_window_handle();
+    HWND main = s.app().services().main_window();
     auto click = [&](int id) { SendMessageW(GetDlgItem(main, id), BM_CLICK, 0, 0); };
     auto text = [&](int id) { return ui_test::window_text(GetDlgItem(main, id)); };
     auto slide = [&](int id, int pos) {
@@ -228,27 +228,27 @@ TEST(host_gui, main_window_player_drives_the_player)
     EXPECT_EQ(text(tessaphon_host::panel_status), "Stopped");
 
     click(tessaphon_host::panel_play);
-    EXPECT_EQ(s.app().current_index(), 0);
+    EXPECT_EQ(s.app().player().current_index(), 0);
     click(tessaphon_host::panel_next);
-    EXPECT_EQ(s.app().current_index(), 1);
+    EXPECT_EQ(s.app().player().current_index(), 1);
     EXPECT_EQ(text(tessaphon_host::panel_status), "Playing: Band - Two  (2 of 3)");
     click(tessaphon_host::panel_previous);
-    EXPECT_EQ(s.app().current_index(), 0);
+    EXPECT_EQ(s.app().player().current_index(), 0);
     click(tessaphon_host::panel_previous); // the first restarts itself
-    EXPECT_EQ(s.app().current_index(), 0);
+    EXPECT_EQ(s.app().player().current_index(), 0);
 
     slide(tessaphon_host::panel_seek, 95);
-    EXPECT_NEAR(s.app().position(), 95, 1);
+    EXPECT_NEAR(s.app().player().position(), 95, 1);
     EXPECT_EQ(text(tessaphon_host::panel_time), "1:35 / 3:00");
     slide(tessaphon_host::panel_volume, 88); // 12 steps below the top: -12 dB
-    EXPECT_EQ(s.app().volume(), -1200);
+    EXPECT_EQ(s.app().player().volume(), -1200);
     EXPECT_EQ(text(tessaphon_host::panel_volume_label), "Volume: -12.00 dB");
 
     click(tessaphon_host::panel_pause);
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::paused);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::paused);
     EXPECT_EQ(text(tessaphon_host::panel_status).rfind("Paused: One", 0), 0u);
     click(tessaphon_host::panel_play); // resumes
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::playing);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::playing);
 
     // A row activated (double click, Enter) plays it; an untagged entry shows its file name.
     NMITEMACTIVATE activate{};
@@ -257,14 +257,14 @@ TEST(host_gui, main_window_player_drives_the_player)
     activate.hdr.code = LVN_ITEMACTIVATE;
     activate.iItem = 2;
     SendMessageW(main, WM_NOTIFY, tessaphon_host::panel_list, reinterpret_cast<LPARAM>(&activate));
-    EXPECT_EQ(s.app().current_index(), 2);
+    EXPECT_EQ(s.app().player().current_index(), 2);
     EXPECT_EQ(text(tessaphon_host::panel_time), "0:00 / 1:02:05");
     wchar_t title[64] = {};
     ListView_GetItemText(list, 2, 2, title, 64);
     EXPECT_STREQ(title, L"three.mp3");
 
     click(tessaphon_host::panel_stop);
-    EXPECT_EQ(s.app().state(), tessaphon_host::play_state::stopped);
+    EXPECT_EQ(s.app().player().state(), tessaphon_host::play_state::stopped);
     EXPECT_EQ(text(tessaphon_host::panel_time), "0:00 / ?");
 }
 
@@ -273,16 +273,16 @@ TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
     gui_session s;
     ASSERT_TRUE(s.loaded());
     s.app().start();
-    tessaphon_host::host_gui gui(s.app());
+    tessaphon_host::host_gui gui(s.app(), s.main());
     gui.build_menus();
     gui.build_player();
-    s.app().set_playlist({});
-    HWND main = s.app().main_window_handle();
+    s.app().player().set_playlist({});
+    HWND main = s.app().services().main_window();
     // Play with nothing to play says so, where a person looks.
     SendMessageW(GetDlgItem(main, tessaphon_host::panel_play), BM_CLICK, 0, 0);
-    ASSERT_TRUE(s.app().console_contains("the playlist is empty"));
+    ASSERT_TRUE(s.app().console().contains("the playlist is empty"));
     // The main window says there is something to read, until the console is opened.
-    s.app().log(3, "an error");
+    s.app().console().log(3, "an error");
     s.app().advance(300);
     EXPECT_EQ(ui_test::window_text(GetDlgItem(main, tessaphon_host::panel_alert)),
               "1 error, 1 warning: View > Console");
@@ -298,7 +298,7 @@ TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
         ListView_GetItemText(rows, row, column, text, 512);
         return ui_test::utf8(text);
     };
-    const std::vector<tessaphon_host::log_entry>& lines = s.app().console();
+    const std::vector<tessaphon_host::log_entry>& lines = s.app().console().lines();
     ASSERT_EQ(ListView_GetItemCount(rows), static_cast<int>(lines.size()));
     int last = static_cast<int>(lines.size()) - 2;
     EXPECT_EQ(cell(last, 1), "2 warning");
@@ -312,9 +312,9 @@ TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
     EXPECT_EQ(time[8], '.');
 
     // What arrives while it is open is added, from the component too.
-    s.app().log(3, "a later message");
+    s.app().console().log(3, "a later message");
     s.app().advance(400);
-    ASSERT_EQ(ListView_GetItemCount(rows), static_cast<int>(s.app().console().size()));
+    ASSERT_EQ(ListView_GetItemCount(rows), static_cast<int>(s.app().console().lines().size()));
     EXPECT_EQ(cell(ListView_GetItemCount(rows) - 1, 1), "3 error");
     SendMessageW(console, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(console));

@@ -122,15 +122,15 @@ TEST(menu_command, host_command_writes_with_the_switch_off_and_unchanged_text)
     app.set_component_setting("stopped_string", std::string_view("idle"));
     app.start();
 
-    EXPECT_EQ(app.menu_paths(), std::vector<std::string>{"Scribbet/Write text file now"});
-    ASSERT_TRUE(app.run_menu_command("Scribbet/Write text file now"));
+    EXPECT_EQ(app.components().menu_paths(), std::vector<std::string>{"Scribbet/Write text file now"});
+    ASSERT_TRUE(app.components().run_menu_command("Scribbet/Write text file now"));
     EXPECT_EQ(file_text(out), "idle");
-    app.menu_command()->run_command(0, nullptr, nullptr);
+    app.components().menu_command()->run_command(0, nullptr, nullptr);
     EXPECT_EQ(file_text(out), "idle\r\nidle");
 
     // Other indexes do nothing.
-    app.menu_command()->run_command(1, nullptr, nullptr);
-    app.menu_command()->run_command(-1, nullptr, nullptr);
+    app.components().menu_command()->run_command(1, nullptr, nullptr);
+    app.components().menu_command()->run_command(-1, nullptr, nullptr);
     EXPECT_EQ(file_text(out), "idle\r\nidle");
     app.shutdown();
     std::remove(out.c_str());

@@ -70,14 +70,14 @@ TEST(prefs_page, page_is_created_hidden_and_named_for_the_host)
     page p;
     ASSERT_TRUE(p.loaded());
     p.app().start();
-    tessaphon::prefs_page* prefs = p.app().prefs_page();
+    tessaphon::prefs_page* prefs = p.app().components().prefs_page();
     ASSERT_NE(prefs, nullptr);
     EXPECT_STREQ(prefs->page_name(), "Scribbet");
     EXPECT_STREQ(prefs->parent_page_name(), "Components");
-    HWND window = prefs->create_page(p.app().main_window_handle());
+    HWND window = prefs->create_page(p.app().services().main_window());
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
-    EXPECT_EQ(GetParent(window), p.app().main_window_handle());
+    EXPECT_EQ(GetParent(window), p.app().services().main_window());
     // Initialised by the time it is handed over.
     EXPECT_EQ(ui_test::window_text(GetDlgItem(window, IDC_PATH_BOX)), p.out);
     DestroyWindow(window);

@@ -46,7 +46,7 @@ std::wstring wide(const std::string& text)
 
 std::int32_t stored_int(tessaphon_host::host_app& app, const std::string& key)
 {
-    auto records = tessaphon_host::parse_settings_block(app.save_component_settings());
+    auto records = tessaphon_host::parse_settings_block(app.components().save_settings());
     const auto* record = find_record(records, key);
     if (record == nullptr || record->data.size() != 4)
         return INT32_MIN;
@@ -57,7 +57,7 @@ std::int32_t stored_int(tessaphon_host::host_app& app, const std::string& key)
 
 std::string stored_text(tessaphon_host::host_app& app, const std::string& key)
 {
-    auto records = tessaphon_host::parse_settings_block(app.save_component_settings());
+    auto records = tessaphon_host::parse_settings_block(app.components().save_settings());
     const auto* record = find_record(records, key);
     return record == nullptr ? "<missing>" : std::string(record->data.begin(), record->data.end());
 }
@@ -159,9 +159,9 @@ session::session(int dialog_trackers)
 {
     tessaphon_host::host_options options;
     options.dialog_trackers = dialog_trackers;
-    options.main_window = true;
     options.echo_console = false;
     app_ = std::make_unique<tessaphon_host::host_app>(options);
+    tessaphon_host::open_main_window(main_, *app_);
     loaded_ = app_->load(utf8(program_folder()) + "scribbet.dll");
 }
 
@@ -170,7 +170,7 @@ session::~session()
     if (page_ != nullptr && IsWindow(page_))
         DestroyWindow(page_);
     // The help window outlives the page; it must be gone before the library is.
-    for (HWND window : app_->tracked_windows())
+    for (HWND window : app_->services().tracked_windows())
         if (IsWindow(window))
             SendMessageW(window, WM_CLOSE, 0, 0);
     app_->shutdown();
@@ -181,10 +181,10 @@ HWND session::open()
 {
     if (!app_->started())
         app_->start();
-    tessaphon::prefs_page* prefs = app_->prefs_page();
+    tessaphon::prefs_page* prefs = app_->components().prefs_page();
     if (prefs == nullptr)
         return nullptr;
-    page_ = prefs->create_page(app_->main_window_handle());
+    page_ = prefs->create_page(app_->services().main_window());
     if (page_ != nullptr)
         ShowWindow(page_, SW_SHOW);
     return page_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "gui/main_window.h"
 #include "test_support.h"
 
 namespace ui_test {
@@ -42,6 +43,7 @@ public:
     session& operator=(const session&) = delete;
 
     tessaphon_host::host_app& app() { return *app_; }
+    tessaphon_host::main_window& main() { return main_; }
     bool loaded() const { return loaded_; }
     void set(const std::string& key, std::int32_t value) { app_->set_component_setting(key, value); }
     void set(const std::string& key, const std::string& text) { app_->set_component_setting(key, text); }
@@ -68,6 +70,8 @@ public:
     HWND help_window() const;
 
 private:
+    // Before the host: it outlives it, as in the program.
+    tessaphon_host::main_window main_;
     std::unique_ptr<tessaphon_host::host_app> app_;
     bool loaded_ = false;
     HWND page_ = nullptr;

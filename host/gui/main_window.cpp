@@ -1,4 +1,6 @@
-#include "core/main_window_win32.h"
+#include "gui/main_window.h"
+
+#include "core/host_app.h"
 
 namespace tessaphon_host {
 
@@ -135,12 +137,24 @@ LRESULT main_window::handle_message(HWND window, UINT message, WPARAM wp, LPARAM
         window_ = nullptr;
         bar_ = nullptr;
         popups_.clear();
+        if (on_destroyed)
+            on_destroyed();
         PostQuitMessage(0);
         return 0;
     default:
         break;
     }
     return DefWindowProcW(window, message, wp, lp);
+}
+
+bool open_main_window(main_window& window, host_app& app)
+{
+    if (window.handle() == nullptr && !window.create(L"tessaphon"))
+        return false;
+    app.services().set_main_window(window.handle());
+    window.on_close = [&app] { app.services().close_tracked_windows(false); };
+    window.on_destroyed = [&app] { app.services().set_main_window(nullptr); };
+    return true;
 }
 
 } // namespace tessaphon_host

@@ -10,6 +10,8 @@
 
 namespace tessaphon_host {
 
+class host_app;
+
 // Registers a window class of the host's program (arrow cursor, `background` a system colour index
 // such as COLOR_WINDOW); true when it is registered, also by an earlier call.
 bool register_window_class(const wchar_t* name, WNDPROC procedure, int background);
@@ -41,6 +43,8 @@ public:
     // Called when the window is asked to close, before it goes: the host closes the components'
     // windows it owns while their code is still there to answer.
     std::function<void()> on_close;
+    // Called once the window has gone.
+    std::function<void()> on_destroyed;
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wp, LPARAM lp);
@@ -56,5 +60,10 @@ private:
     std::vector<std::function<void()>> actions_; // index = command id - first_command
     static constexpr UINT first_command = 40000;
 };
+
+// Creates `window` (hidden) as the main window of `app`: what get_main_window answers the
+// components, and, when it is asked to close, the components' windows close first. False when the
+// system refuses (no display).
+bool open_main_window(main_window& window, host_app& app);
 
 } // namespace tessaphon_host
