@@ -11,6 +11,8 @@
 #include "frame/host_connection.h"
 #include "frame/registry.h"
 #include "settings/component_settings.h"
+#include "settings/extra_outputs.h"
+#include "settings/settings_blob.h"
 #include "tessaphon/guids.h"
 #include "ui/menu_command.h"
 #include "ui/prefs_page.h"
@@ -81,6 +83,10 @@ static_assert(sizeof(default_format_string_new) - 1 == 368, "default playing scr
 static_assert(sizeof(default_stopped_string) - 1 == 264, "default stopped script is 264 bytes");
 
 } // namespace settings
+
+// Outside the registry: saved after it, and only those in use.
+extra_output_list extra_outputs;
+mem_block unknown_records{growth_mode::pow2_fit};
 
 special_fields special_fields_block;
 

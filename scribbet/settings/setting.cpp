@@ -7,25 +7,26 @@ namespace scribbet {
 
 namespace {
 
-// Zero before any setting is constructed: constant initialisation precedes every constructor.
-setting* registry_head = nullptr;
+// Empty before any setting is constructed: constant initialisation precedes every constructor.
+setting_list registry;
 
 } // namespace
 
 setting* settings_registry()
 {
-    return registry_head;
+    return registry.head;
 }
 
-setting::setting(const char* key) : name_(platform::duplicate_text(key != nullptr ? key : "")), next_(registry_head)
+setting::setting(const char* key, setting_list& list)
+    : name_(platform::duplicate_text(key != nullptr ? key : "")), list_(&list), next_(list.head)
 {
-    registry_head = this;
+    list.head = this;
 }
 
 setting::~setting()
 {
     // Unload walks nothing afterwards, but a shorter-lived setting must not stay reachable.
-    for (setting** link = &registry_head; *link != nullptr; link = &(*link)->next_) {
+    for (setting** link = &list_->head; *link != nullptr; link = &(*link)->next_) {
         if (*link == this) {
             *link = next_;
             break;
@@ -50,8 +51,10 @@ void setting::notify()
         w->on_setting_changed(key(), *this);
 }
 
-setting_int::setting_int(const char* key, std::int32_t default_value)
-    : setting(key), value_(default_value), default_(default_value)
+setting_int::setting_int(const char* key, std::int32_t default_value) : setting_int(key, default_value, registry) {}
+
+setting_int::setting_int(const char* key, std::int32_t default_value, setting_list& list)
+    : setting(key, list), value_(default_value), default_(default_value)
 {
 }
 
@@ -81,8 +84,10 @@ void setting_int::set_value(std::int32_t value)
     notify();
 }
 
-setting_text::setting_text(const char* key, const char* default_text)
-    : setting(key), default_(platform::duplicate_text(default_text != nullptr ? default_text : ""))
+setting_text::setting_text(const char* key, const char* default_text) : setting_text(key, default_text, registry) {}
+
+setting_text::setting_text(const char* key, const char* default_text, setting_list& list)
+    : setting(key, list), default_(platform::duplicate_text(default_text != nullptr ? default_text : ""))
 {
     value_.assign(default_text, no_limit);
 }

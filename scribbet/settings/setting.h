@@ -10,6 +10,13 @@ namespace scribbet {
 
 class setting;
 
+// A list of settings linked through their `next`, newest first. The component's one registry is
+// such a list; an extra output keeps its settings in one of its own, so that they are saved only
+// while the output exists.
+struct setting_list {
+    setting* head = nullptr;
+};
+
 // Receives one setting's data during a save: the host's writer form, so that anything that takes
 // the settings block can take one setting's data.
 using byte_sink = tessaphon::settings_writer;
@@ -36,12 +43,13 @@ public:
     void add_watcher(setting_watcher& watcher);
 
 protected:
-    explicit setting(const char* key);
+    setting(const char* key, setting_list& list);
     ~setting();
     void notify();
 
 private:
     char* name_;
+    setting_list* list_;
     setting* next_;
     setting_watcher* watchers_ = nullptr;
 };
@@ -49,6 +57,7 @@ private:
 class setting_int final : public setting {
 public:
     setting_int(const char* key, std::int32_t default_value);
+    setting_int(const char* key, std::int32_t default_value, setting_list& list);
 
     void write_value(byte_sink& sink) override;
     void read_value(const void* bytes, std::uint32_t count) override;
@@ -67,6 +76,7 @@ private:
 class setting_text final : public setting {
 public:
     setting_text(const char* key, const char* default_text);
+    setting_text(const char* key, const char* default_text, setting_list& list);
     ~setting_text();
 
     void write_value(byte_sink& sink) override;

@@ -2,31 +2,16 @@
 
 #include <cstring>
 
+#include "settings/extra_outputs.h"
 #include "settings/little_endian.h"
 #include "settings/setting.h"
+#include "settings/value_sink.h"
 #include "text/mem_block.h"
 #include "text/text_buffer.h"
 
 namespace scribbet {
 
 namespace {
-
-// Collects one setting's data during a save. The block only grows, so one sink serves every
-// setting with a few allocations at most.
-class blob_sink final : public byte_sink {
-public:
-    std::uint32_t write(const void* bytes, std::uint32_t count) override
-    {
-        block_.append_bytes(bytes, count);
-        return count;
-    }
-    void empty() { block_.set_size(0); }
-    const std::uint8_t* data() const { return block_.data; }
-    std::uint32_t size() const { return block_.size; }
-
-private:
-    mem_block block_{growth_mode::pow2_grow_only};
-};
 
 void write_length(tessaphon::settings_writer& writer, std::uint32_t length)
 {
@@ -44,15 +29,12 @@ setting* find_setting(const char* key)
     for (setting* s = settings_registry(); s != nullptr; s = s->next())
         if (std::strcmp(s->key(), key) == 0)
             return s;
-    return nullptr;
+    return extra_outputs.setting_for_key(key);
 }
 
-} // namespace
-
-void save_settings(tessaphon::settings_writer& writer)
+void save_list(tessaphon::settings_writer& writer, setting* head, value_sink& sink)
 {
-    blob_sink sink;
-    for (setting* s = settings_registry(); s != nullptr; s = s->next()) {
+    for (setting* s = head; s != nullptr; s = s->next()) {
         sink.empty();
         const char* key = s->key();
         std::uint32_t key_length = bounded_length(key, no_limit);
@@ -63,6 +45,72 @@ void save_settings(tessaphon::settings_writer& writer)
         if (sink.size() > 0)
             writer.write(sink.data(), sink.size());
     }
+}
+
+// A kept record's parts; `at` is the start of a record that keep_unknown stored whole.
+struct kept_record {
+    std::uint32_t key_length;
+    const std::uint8_t* key;
+    std::uint32_t data_length;
+    const std::uint8_t* data;
+    std::uint32_t size() const { return 8 + key_length + data_length; }
+};
+
+kept_record kept_at(std::uint32_t at)
+{
+    const std::uint8_t* p = unknown_records.data + at;
+    kept_record r{};
+    r.key_length = from_le32(p);
+    r.key = p + 4;
+    r.data_length = from_le32(p + 4 + r.key_length);
+    r.data = p + 8 + r.key_length;
+    return r;
+}
+
+// The record is kept as it came, its key field whole; a later record for the same key takes the
+// earlier one's place in the order, as a later record of a known key wins.
+void keep_unknown(const std::uint8_t* record, std::uint32_t key_length, std::uint32_t size)
+{
+    for (std::uint32_t at = 0; at < unknown_records.size;) {
+        kept_record r = kept_at(at);
+        if (r.key_length == key_length && std::memcmp(r.key, record + 4, key_length) == 0) {
+            const std::uint32_t old_size = r.size();
+            const std::uint32_t rest = unknown_records.size - at - old_size;
+            if (size > old_size && unknown_records.set_size(unknown_records.size + size - old_size) == nullptr)
+                return;
+            std::memmove(unknown_records.data + at + size, unknown_records.data + at + old_size, rest);
+            std::memcpy(unknown_records.data + at, record, size);
+            if (size < old_size)
+                unknown_records.set_size(unknown_records.size - (old_size - size));
+            return;
+        }
+        at += r.size();
+    }
+    unknown_records.append_bytes(record, size);
+}
+
+void save_kept(tessaphon::settings_writer& writer)
+{
+    for (std::uint32_t at = 0; at < unknown_records.size;) {
+        kept_record r = kept_at(at);
+        write_length(writer, r.key_length);
+        writer.write(r.key, r.key_length);
+        write_length(writer, r.data_length);
+        if (r.data_length > 0)
+            writer.write(r.data, r.data_length);
+        at += r.size();
+    }
+}
+
+} // namespace
+
+void save_settings(tessaphon::settings_writer& writer)
+{
+    value_sink sink;
+    save_list(writer, settings_registry(), sink);
+    for (std::int32_t i = 0; i < extra_outputs.count(); ++i)
+        save_list(writer, extra_outputs.at(i).settings(), sink);
+    save_kept(writer);
 }
 
 void load_settings(const void* bytes, std::int32_t length)
@@ -82,6 +130,7 @@ void load_settings(const void* bytes, std::int32_t length)
         p += 4;
         if (end - p < key_length)
             return;
+        const std::int64_t record_start = p - 4;
         text_buffer key;
         key.append(reinterpret_cast<const char*>(block + p), static_cast<std::uint32_t>(key_length));
         p += key_length;
@@ -95,6 +144,9 @@ void load_settings(const void* bytes, std::int32_t length)
             return;
         if (setting* target = find_setting(key.get_text()))
             target->read_value(block + p, static_cast<std::uint32_t>(data_length));
+        else
+            keep_unknown(block + record_start, static_cast<std::uint32_t>(key_length),
+                         static_cast<std::uint32_t>(p + data_length - record_start));
         p += data_length;
     }
 }
@@ -103,6 +155,8 @@ void reset_settings()
 {
     for (setting* s = settings_registry(); s != nullptr; s = s->next())
         s->reset();
+    extra_outputs.reset();
+    unknown_records.release();
 }
 
 } // namespace scribbet

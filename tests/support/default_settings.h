@@ -73,6 +73,26 @@ inline const std::vector<setting_record>& default_settings()
     return records;
 }
 
+// An extra output's records at their defaults, in the order they are saved: output 2 to 9, after
+// the main file's and only while the output exists.
+inline std::vector<setting_record> extra_output_defaults(int number)
+{
+    const std::string p = "output" + std::to_string(number) + "_";
+    return {
+        number_setting(p + "on", 1),
+        text_setting(p + "file_name", ""),
+        number_setting(p + "file_format", 3),
+        number_setting(p + "append_text", 0),
+        text_setting(p + "app_sep", "\r\n"),
+        number_setting(p + "replace_in_one_step", 1),
+        text_setting(p + "format_string_new", "[%artist% - ]%title%"),
+        text_setting(p + "stopped_string", ""),
+        number_setting(p + "use_titleformat", 1),
+        text_setting(p + "quit_string", ""),
+        text_setting(p + "last_file_written", ""),
+    };
+}
+
 inline const setting_record& default_of(const std::string& key)
 {
     for (const setting_record& r : default_settings())
