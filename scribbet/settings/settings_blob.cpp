@@ -67,16 +67,26 @@ kept_record kept_at(std::uint32_t at)
     return r;
 }
 
+// What is kept of records this build does not know. A newer build adds a few settings at a time;
+// a block of thousands of unknown keys is damage, and past these bounds its records are passed
+// over, as before: a load stays linear and its memory small whatever the block holds.
+constexpr std::uint32_t max_kept_records = 128;
+constexpr std::uint32_t max_kept_bytes = 1u << 20;
+std::uint32_t kept_count = 0;
+
 // The record is kept as it came, its key field whole; a later record for the same key takes the
 // earlier one's place in the order, as a later record of a known key wins.
 void keep_unknown(const std::uint8_t* record, std::uint32_t key_length, std::uint32_t size)
 {
+    if (unknown_records.size == 0)
+        kept_count = 0;
     for (std::uint32_t at = 0; at < unknown_records.size;) {
         kept_record r = kept_at(at);
         if (r.key_length == key_length && std::memcmp(r.key, record + 4, key_length) == 0) {
             const std::uint32_t old_size = r.size();
             const std::uint32_t rest = unknown_records.size - at - old_size;
-            if (size > old_size && unknown_records.set_size(unknown_records.size + size - old_size) == nullptr)
+            if (size > old_size && (size - old_size > max_kept_bytes - unknown_records.size ||
+                                    unknown_records.set_size(unknown_records.size + size - old_size) == nullptr))
                 return;
             std::memmove(unknown_records.data + at + size, unknown_records.data + at + old_size, rest);
             std::memcpy(unknown_records.data + at, record, size);
@@ -86,7 +96,10 @@ void keep_unknown(const std::uint8_t* record, std::uint32_t key_length, std::uin
         }
         at += r.size();
     }
+    if (kept_count == max_kept_records || size > max_kept_bytes - unknown_records.size)
+        return;
     unknown_records.append_bytes(record, size);
+    ++kept_count;
 }
 
 void save_kept(tessaphon::settings_writer& writer)

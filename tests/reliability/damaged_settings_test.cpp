@@ -90,16 +90,20 @@ void load_and_report(const char* what, const std::string& block)
                 static_cast<double>(after.peak_resident_bytes) / 1048576.0);
 }
 
-// The settings saved as a block must read back record for record: all of them, none damaged.
+// The settings saved as a block must read back record for record: all of them first, in the
+// registry's order, none damaged; after them only records kept whole from the damaged block (a
+// damaged key reads as a newer build's), no more than a newer build could have.
 void expect_clean_save()
 {
     std::string block = saved_block();
     std::vector<std::string> keys = keys_of(block);
-    EXPECT_EQ(keys.size(), test_support::default_settings().size());
-    std::size_t total = 0;
-    for (const std::string& k : keys)
-        total += k.size();
-    EXPECT_GT(total, 0u);
+    const std::size_t known = test_support::default_settings().size();
+    ASSERT_GE(keys.size(), known);
+    std::size_t i = 0;
+    for (scribbet::setting* s = scribbet::settings_registry(); s != nullptr; s = s->next(), ++i)
+        EXPECT_EQ(keys[i], s->key());
+    EXPECT_EQ(i, known);
+    EXPECT_LE(keys.size(), known + 128u);
 }
 
 class settings_blob_damage : public testing::Test {
@@ -163,8 +167,9 @@ TEST_F(settings_blob_damage, random_damage_keeps_the_records_before_it_and_saves
         scribbet::reset_settings();
         scribbet::load_settings(block.data(), static_cast<std::int32_t>(block.size()));
         if (round % 2 == 0) {
-            // The whole good block was there: every value it holds was applied.
-            EXPECT_EQ(saved_block(), good) << "round " << round;
+            // The whole good block was there: every value it holds was applied, and whole records
+            // of the tail follow it, kept.
+            EXPECT_EQ(saved_block().substr(0, good.size()), good) << "round " << round;
         }
         expect_clean_save();
         ++runs;

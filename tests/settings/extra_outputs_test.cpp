@@ -136,6 +136,25 @@ TEST_F(extra_outputs_blob, round_trip_of_blocks)
     }
 }
 
+// A newer build adds a few settings; thousands of unknown keys are damage, kept only up to a bound
+// so that a load stays quick and small. A later record of a kept key still takes its place.
+TEST_F(extra_outputs_blob, kept_records_are_bounded)
+{
+    std::string many, kept;
+    for (int i = 0; i < 300; ++i) {
+        std::string r = raw_record("newer_" + std::to_string(i), le32(static_cast<std::uint32_t>(i)));
+        many += r;
+        if (i < 128)
+            kept += i == 5 ? raw_record("newer_5", "again") : r;
+    }
+    load(main_block + many + raw_record("newer_5", "again"));
+    EXPECT_EQ(saved_block(), main_block + kept);
+
+    reset_settings();
+    load(raw_record("big", std::string(1u << 20, 'x')) + raw_record("small", "y"));
+    EXPECT_EQ(saved_block(), main_block + raw_record("small", "y")) << "a record past the byte bound is passed over";
+}
+
 TEST_F(extra_outputs_blob, values_load_into_their_output)
 {
     load(encode_block(changed_output(3, "title.txt")));
