@@ -104,6 +104,30 @@ bool name_exists(path_name path);
 // the ANSI code page first (MultiByteToWideChar).
 using name_visitor = bool (*)(const char16_t* name, void* context);
 void for_each_name(path_name pattern, name_visitor visit, void* context);
+// A folder entry opened as itself, so that what is checked about it and what is removed are one
+// and the same file whatever happens to its name in between. CreateFileW / CreateFileA with
+// FILE_READ_ATTRIBUTES (and DELETE when it is to be removed), all sharing, and
+// FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS: a reparse point is opened itself, not
+// followed, and a folder opens too. Null when it cannot be opened.
+using entry_handle = void*;
+entry_handle open_entry(path_name path, bool to_remove);
+struct entry_facts {
+    bool plain;           // a file on a disk: not a folder, link, reparse point or device
+    std::uint32_t links;  // the names it has
+    std::uint64_t age_ms; // since it was last written, by the wall clock; 0 for a time to come
+};
+// GetFileType, GetFileInformationByHandle and GetSystemTimeAsFileTime; false when they fail.
+bool facts_of_entry(entry_handle entry, entry_facts& out);
+// GetFinalPathNameByHandleW: the path the system reached the entry by, with every link on the way
+// resolved (Wine follows a Unix symbolic link in silence, but names its target here). Its length
+// in units; written with its terminator only when it is less than `room`; 0 on failure.
+std::uint32_t final_path_of_entry(entry_handle entry, char16_t* out, std::uint32_t room);
+// SetFileInformationByHandle with FileDispositionInfo: the entry goes once it is closed.
+bool remove_entry(entry_handle entry);
+// CloseHandle.
+void close_entry(entry_handle entry);
+// rand_s: 32 bits that neither another process nor another loaded copy of the library shares.
+std::uint32_t random_bits();
 // GetCurrentProcessId.
 std::uint32_t process_id();
 // OpenProcess(SYNCHRONIZE) and WaitForSingleObject with no wait: false only when no process of

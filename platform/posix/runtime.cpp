@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <signal.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +101,14 @@ char* int64_to_text(std::int64_t value, char* out, int radix)
     if (radix == 10 && value < 0)
         return to_text(0 - static_cast<std::uint64_t>(value), true, out, radix);
     return to_text(static_cast<std::uint64_t>(value), false, out, radix);
+}
+
+std::uint32_t random_bits()
+{
+    std::uint32_t bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+        bits = static_cast<std::uint32_t>(std::rand());
+    return bits;
 }
 
 std::uint32_t process_id()

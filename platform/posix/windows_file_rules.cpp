@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +211,76 @@ bool name_exists(path_name path)
 {
     struct stat info {};
     return lstat(posix_name(path).c_str(), &info) == 0;
+}
+
+namespace {
+
+// An entry opened as itself: a symbolic link is refused at the open, as the system's own open of
+// a reparse point would show it for what it is. Its name is kept to remove it by: the posix calls
+// remove by name, so the name is checked to lead to the same file first.
+struct posix_entry {
+    int fd;
+    std::string name;
+};
+
+} // namespace
+
+entry_handle open_entry(path_name path, bool)
+{
+    ++file_calls;
+    std::string name = posix_name(path);
+    int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1)
+        return nullptr;
+    return new posix_entry{fd, name};
+}
+
+bool facts_of_entry(entry_handle entry, entry_facts& out)
+{
+    struct stat info {};
+    if (fstat(static_cast<posix_entry*>(entry)->fd, &info) != 0)
+        return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age_ms = (static_cast<std::int64_t>(now.tv_sec) - info.st_mtim.tv_sec) * 1000 +
+                                (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    out.plain = S_ISREG(info.st_mode);
+    out.links = static_cast<std::uint32_t>(info.st_nlink);
+    out.age_ms = age_ms > 0 ? static_cast<std::uint64_t>(age_ms) : 0;
+    return true;
+}
+
+std::uint32_t final_path_of_entry(entry_handle entry, char16_t* out, std::uint32_t room)
+{
+    char target[4096];
+    std::string link = "/proc/self/fd/" + std::to_string(static_cast<posix_entry*>(entry)->fd);
+    ssize_t bytes = readlink(link.c_str(), target, sizeof target - 1);
+    if (bytes <= 0)
+        return 0;
+    target[bytes] = 0;
+    std::u16string units = utf8_to_utf16(target);
+    if (units.size() < room)
+        std::memcpy(out, units.c_str(), (units.size() + 1) * sizeof(char16_t));
+    return static_cast<std::uint32_t>(units.size());
+}
+
+bool remove_entry(entry_handle entry)
+{
+    ++file_calls;
+    const auto* e = static_cast<posix_entry*>(entry);
+    struct stat opened {
+    }, named{};
+    if (fstat(e->fd, &opened) != 0 || lstat(e->name.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino)
+        return false;
+    return remove_name(e->name);
+}
+
+void close_entry(entry_handle entry)
+{
+    auto* e = static_cast<posix_entry*>(entry);
+    close(e->fd);
+    delete e;
 }
 
 void for_each_name(path_name pattern, name_visitor visit, void* context)

@@ -133,6 +133,50 @@ bool name_exists(path_name path)
     return attributes != INVALID_FILE_ATTRIBUTES;
 }
 
+entry_handle open_entry(path_name path, bool to_remove)
+{
+    const DWORD access = FILE_READ_ATTRIBUTES | (to_remove ? DELETE : 0);
+    const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+    HANDLE entry = path.wide()
+                       ? CreateFileW(wide_units(path), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr)
+                       : CreateFileA(path.bytes(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+    return entry == INVALID_HANDLE_VALUE ? nullptr : entry;
+}
+
+bool facts_of_entry(entry_handle entry, entry_facts& out)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(entry) != FILE_TYPE_DISK || !GetFileInformationByHandle(entry, &info))
+        return false;
+    constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    auto ticks = [](const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    const std::uint64_t written = ticks(info.ftLastWriteTime), current = ticks(now);
+    out.plain = (info.dwFileAttributes & not_plain) == 0;
+    out.links = info.nNumberOfLinks;
+    out.age_ms = current > written ? (current - written) / 10000 : 0;
+    return true;
+}
+
+std::uint32_t final_path_of_entry(entry_handle entry, char16_t* out, std::uint32_t room)
+{
+    DWORD units = GetFinalPathNameByHandleW(entry, reinterpret_cast<wchar_t*>(out), room, FILE_NAME_NORMALIZED);
+    // Too small a room is answered with the room needed, its terminator counted.
+    return units == 0 || units < room ? units : units - 1;
+}
+
+bool remove_entry(entry_handle entry)
+{
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+void close_entry(entry_handle entry)
+{
+    CloseHandle(entry);
+}
+
 void for_each_name(path_name pattern, name_visitor visit, void* context)
 {
     std::vector<wchar_t> converted;

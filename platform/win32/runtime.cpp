@@ -1,5 +1,7 @@
-// The runtime's small services: atomics, the heap, the number texts and copies of texts, and
-// process ids.
+// The runtime's small services: atomics, the heap, the number texts and copies of texts, random
+// bits, and process ids.
+// rand_s is declared only when asked for, before any runtime header.
+#define _CRT_RAND_S
 #include "platform.h"
 
 #include <windows.h>
@@ -47,6 +49,13 @@ char* uint_to_text(std::uint32_t value, char* out, int radix)
 char* int64_to_text(std::int64_t value, char* out, int radix)
 {
     return _i64toa(value, out, radix);
+}
+
+std::uint32_t random_bits()
+{
+    unsigned int bits = 0;
+    rand_s(&bits);
+    return bits;
 }
 
 std::uint32_t process_id()

@@ -41,17 +41,85 @@ struct orphan_search {
     std::uint32_t base_units;
     const char16_t* folder; // the path up to and with its last separator
     std::uint32_t folder_units;
-    std::uint32_t own_id;
+    new_file_maker self;
+    const char16_t* folder_final; // the folder as the system resolves it, links and all
+    std::uint32_t folder_final_units;
 };
+
+// The path the system resolves an open entry to, into `room`; false when it cannot say.
+bool final_path_of(platform::entry_handle entry, mem_block& room, std::uint32_t& units)
+{
+    std::uint32_t size = 260;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (room.set_size(size * sizeof(char16_t)) == nullptr)
+            return false;
+        units = platform::final_path_of_entry(entry, reinterpret_cast<char16_t*>(room.data), size);
+        if (units == 0)
+            return false;
+        if (units < size)
+            return true;
+        size = units + 1;
+    }
+    return false;
+}
+
+bool is_separator(char16_t c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Whether the open entry is the folder's own entry `name`: a link to a file elsewhere (which
+// Wine follows in silence) resolves to its target's path instead.
+bool reached_directly(platform::entry_handle entry, const orphan_search& search, const char16_t* name)
+{
+    mem_block room(growth_mode::exact);
+    std::uint32_t units = 0;
+    if (!final_path_of(entry, room, units) || units < search.folder_final_units)
+        return false;
+    const auto* path = reinterpret_cast<const char16_t*>(room.data);
+    for (std::uint32_t i = 0; i < search.folder_final_units; ++i)
+        if (path[i] != search.folder_final[i])
+            return false;
+    std::uint32_t at = search.folder_final_units;
+    if (at == 0 || !is_separator(search.folder_final[at - 1])) {
+        if (at == units || !is_separator(path[at]))
+            return false;
+        ++at;
+    }
+    for (; at < units && *name != 0; ++at, ++name)
+        if (path[at] != *name)
+            return false;
+    return at == units && *name == 0;
+}
+
+// Removes the entry only when it is a plain file of one name, reached by no link, that no writer
+// has touched for longer than any keeps a new file: all checked on the handle it is removed
+// through, so that nothing put in its name meanwhile goes instead.
+void remove_if_stale(const char16_t* path, const orphan_search& search, const char16_t* name)
+{
+    platform::entry_handle entry = platform::open_entry(platform::path_name::of_wide(path), true);
+    if (entry == nullptr)
+        return;
+    platform::entry_facts facts{};
+    if (platform::facts_of_entry(entry, facts) && facts.plain && facts.links == 1 &&
+        facts.age_ms >= stale_new_file_ms && reached_directly(entry, search, name))
+        platform::remove_entry(entry);
+    platform::close_entry(entry);
+}
 
 bool remove_if_orphaned(const char16_t* name, void* context)
 {
     const auto& search = *static_cast<const orphan_search*>(context);
-    std::uint32_t id = 0;
-    // A name with this process's own id is a predecessor's that had the same id (Wine hands out
-    // the same few ids run after run): none of this process's new files waits while it sweeps.
-    if (!is_new_file_name(search.base, search.base_units, name, id) ||
-        (id != search.own_id && platform::process_running(id)))
+    new_file_maker maker{};
+    if (!is_new_file_name(search.base, search.base_units, name, maker))
+        return true;
+    // This copy's own new files are its held write's to see to.
+    if (maker.process == search.self.process && maker.copy == search.self.copy)
+        return true;
+    // A process that runs keeps its files. One of this process's id is another copy of the library
+    // in this process, or a predecessor or a process of another Wine prefix that had the same id
+    // (Wine hands out the same few ids): only the file's age tells those apart.
+    if (maker.process != search.self.process && platform::process_running(maker.process))
         return true;
     std::uint32_t units = bounded_length16(name, no_limit);
     mem_block whole(growth_mode::exact);
@@ -62,8 +130,28 @@ bool remove_if_orphaned(const char16_t* name, void* context)
         out[i] = search.folder[i];
     for (std::uint32_t i = 0; i <= units; ++i)
         out[search.folder_units + i] = name[i];
-    platform::remove_file(platform::path_name::of_wide(out));
+    remove_if_stale(out, search, name);
     return true;
+}
+
+// The folder of the first `units` units of `path` as the system resolves it, into `room`.
+bool folder_final_path(const char16_t* path, std::uint32_t units, mem_block& room, std::uint32_t& final_units)
+{
+    mem_block folder(growth_mode::exact);
+    if (folder.set_size((units + 2) * sizeof(char16_t)) == nullptr)
+        return false;
+    auto* out = reinterpret_cast<char16_t*>(folder.data);
+    for (std::uint32_t i = 0; i < units; ++i)
+        out[i] = path[i];
+    // "." names the folder itself whatever form its path has ("C:", "dir\\", nothing at all).
+    out[units] = '.';
+    out[units + 1] = 0;
+    platform::entry_handle entry = platform::open_entry(platform::path_name::of_wide(out), false);
+    if (entry == nullptr)
+        return false;
+    bool known = final_path_of(entry, room, final_units);
+    platform::close_entry(entry);
+    return known;
 }
 
 } // namespace
@@ -145,7 +233,14 @@ void remove_orphaned_new_files(const char* path)
     wide_copy pattern = wide_copy_of_utf8(pattern_text.get_text(), no_limit);
     if (!pattern.allocated())
         return;
-    orphan_search search{units + folder_units, count - folder_units, units, folder_units, platform::process_id()};
+    mem_block folder_final(growth_mode::exact);
+    std::uint32_t folder_final_units = 0;
+    if (!folder_final_path(units, folder_units, folder_final, folder_final_units))
+        return;
+    orphan_search search{
+        units + folder_units, count - folder_units, units,
+        folder_units,         this_maker(),         reinterpret_cast<const char16_t*>(folder_final.data),
+        folder_final_units};
     platform::for_each_name(platform::path_name::of_wide(pattern.get()), remove_if_orphaned, &search);
 }
 

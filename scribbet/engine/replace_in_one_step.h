@@ -34,9 +34,11 @@ platform::replace_result put_in_place(const char* new_file, const char* path, bo
 // trying for up to that long, for the last chance at quit, when nothing tries again later.
 bool remove_new_file(const char* new_file, bool unicode, std::uint32_t patience_ms = 0);
 
-// Removes the new files beside `path` that a process no longer running left there: only names of
-// the form this writer gives them, for that very file, of a process id that no running process
-// but this one has. To be called only while none of this process's new files for `path` waits.
+// Removes the new files beside `path` that ended writers left there: only a plain file of one name,
+// not a link or reparse point, whose name is exactly one this writer makes for that very file, of
+// a process that no longer runs (or of this process's id but another copy of the library), last
+// written longer ago than any writer keeps a new file; checked on the handle it is removed
+// through. This copy's own new files stay: its held write sees to them.
 void remove_orphaned_new_files(const char* path);
 
 } // namespace scribbet

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -180,10 +181,78 @@ TEST_F(replace_in_one_step, a_file_with_a_second_name_is_written_in_place)
     EXPECT_TRUE(host.console.lines.empty());
 }
 
-// New files of ended processes beside the output file go at the first write to it, also one with
-// this process's id (an ended one that had it before); nothing else does: not a running
-// process's, not another file's, not a name of another form.
-TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing_else)
+// What a stale new file's name may be: another process's or another copy's, and what stands in it.
+enum class entry_kind { plain, second_name, link_elsewhere, folder };
+
+struct sweep_case {
+    const char* what;
+    std::string name;
+    entry_kind kind;
+    bool old; // last written an hour ago, else just now
+    bool removed;
+};
+
+// A symbolic link at `link` to `target` (relative to the link's folder).
+bool make_symlink(const std::string& target, const fs::path& link)
+{
+#ifdef _WIN32
+    // Wine's own calls make no symbolic link; the Unix ln does, started as Wine starts a Unix
+    // program. Elsewhere there is no such link to test.
+    using unix_name_fn = char*(CDECL*)(const wchar_t*);
+    auto unix_name = reinterpret_cast<unix_name_fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unix_name == nullptr)
+        return false;
+    char* unix_link = unix_name(link.wstring().c_str());
+    if (unix_link == nullptr)
+        return false;
+    std::wstring command =
+        L"ln -s \"" + fs::u8path(target).wstring() + L"\" \"" + fs::u8path(unix_link).wstring() + L"\"";
+    HeapFree(GetProcessHeap(), 0, unix_link);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int waited = 0; waited < 5000 && !fs::exists(link); waited += 10)
+        Sleep(10);
+    return fs::exists(link);
+#else
+    std::error_code failed;
+    fs::create_symlink(target, link, failed);
+    return !failed;
+#endif
+}
+
+// Last written an hour ago (the runtime sets no time on a folder under Wine: the system does).
+void make_old(const fs::path& path)
+{
+#ifdef _WIN32
+    HANDLE entry = CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(entry, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= 36000000000ull;
+    FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(entry, nullptr, nullptr, &then));
+    CloseHandle(entry);
+#else
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+#endif
+}
+
+// The sweep at the first one-step write to a file removes a new file that an ended writer left
+// beside it, and nothing else: not a link (whose target lies elsewhere), not a file with a second
+// name or a folder, not a name this writer never makes, not a running process's file, not a file
+// written just now (another copy of the library in this process, or a process of another Wine
+// prefix with this process's id, may be using it).
+TEST_F(replace_in_one_step, the_sweep_removes_only_stale_new_files_of_ended_writers)
 {
     char own[16];
 #ifdef _WIN32
@@ -191,34 +260,80 @@ TEST_F(replace_in_one_step, new_files_of_ended_processes_are_removed_and_nothing
 #else
     std::snprintf(own, sizeof own, "%x", static_cast<unsigned>(getpid()));
 #endif
-    // No system hands out this process id.
-    const std::string ended = "7ffffff0";
-    std::vector<std::string> kept = {
-        "other.txt.~scribbet-" + ended + "-1.tmp",
-        "out.txt.~scribbet-" + ended + "-1.tmp.bak",
-        "out.txt.~scribbet-" + ended + ".tmp",
-        "out.txt.~scribbet-" + ended + "-3.TMP",
-        "xout.txt.~scribbet-" + ended + "-1.tmp",
+    // No system hands out this process id; no copy of the library draws these bits but by chance.
+    const std::string ended = std::string("np.txt.~scribbet-7fff0-"), copy = "1234abcd";
+    // Each row has a serial of its own: on Windows two names that differ in case alone are one.
+    std::vector<sweep_case> cases = {
+        {"an ended process's", ended + copy + "-1.tmp", entry_kind::plain, true, true},
+        {"an ended process's, written just now", ended + copy + "-2.tmp", entry_kind::plain, false, false},
+        {"a predecessor's with this process's id", std::string("np.txt.~scribbet-") + own + "-" + copy + "-1.tmp",
+         entry_kind::plain, true, true},
+        {"another copy's in this process, or another prefix's",
+         std::string("np.txt.~scribbet-") + own + "-" + copy + "-2.tmp", entry_kind::plain, false, false},
+        {"a link to a file elsewhere", ended + copy + "-3.tmp", entry_kind::link_elsewhere, true, false},
+        {"a file with a second name", ended + copy + "-4.tmp", entry_kind::second_name, true, false},
+        {"a folder", ended + copy + "-5.tmp", entry_kind::folder, true, false},
+        {"process 0", "np.txt.~scribbet-0-" + copy + "-1.tmp", entry_kind::plain, true, false},
+        {"serial 0", "np.txt.~scribbet-ffffffff-" + copy + "-0.tmp", entry_kind::plain, true, false},
+        {"a leading zero", "np.txt.~scribbet-07fff0-" + copy + "-1.tmp", entry_kind::plain, true, false},
+        {"nine digits", "np.txt.~scribbet-17fff0000-" + copy + "-1.tmp", entry_kind::plain, true, false},
+        {"seven digits of the copy", ended + "234abcd-1.tmp", entry_kind::plain, true, false},
+        {"capitals", "np.txt.~scribbet-7FFF0-" + copy + "-6.tmp", entry_kind::plain, true, false},
+        {"no copy", ended + "1.tmp", entry_kind::plain, true, false},
+        {"another file's", "other.txt.~scribbet-7fff0-" + copy + "-1.tmp", entry_kind::plain, true, false},
+        {"a longer file name's", "xnp.txt.~scribbet-7fff0-" + copy + "-1.tmp", entry_kind::plain, true, false},
+        {"more after it", ended + copy + "-1.tmp.bak", entry_kind::plain, true, false},
         // Listed by the system's pattern, which matches any middle: only the name check tells.
-        "out.txt.~scribbet-" + ended + "-1.tmp.tmp",
+        {"another .tmp after it", ended + copy + "-1.tmp.tmp", entry_kind::plain, true, false},
+        {"a capital suffix", ended + copy + "-7.TMP", entry_kind::plain, true, false},
     };
 #ifndef _WIN32
     char running[16];
     std::snprintf(running, sizeof running, "%x", static_cast<unsigned>(getppid()));
-    kept.push_back(std::string("out.txt.~scribbet-") + running + "-1.tmp");
+    cases.push_back({"a running process's", std::string("np.txt.~scribbet-") + running + "-" + copy + "-1.tmp",
+                     entry_kind::plain, true, false});
 #endif
-    for (const std::string& name : kept)
-        write_file(folder() / name, to_bytes("someone's"));
-    write_file(folder() / ("out.txt.~scribbet-" + ended + "-1.tmp"), to_bytes("orphan"));
-    write_file(folder() / ("out.txt.~scribbet-" + ended + "-2a.tmp"), to_bytes("orphan"));
-    write_file(folder() / (std::string("out.txt.~scribbet-") + own + "-1.tmp"), to_bytes("orphan"));
+    const fs::path out = folder() / "out";
+    const fs::path victim = folder() / "victim" / "thesis.doc";
+    fs::create_directories(out);
+    fs::create_directories(victim.parent_path());
+    use_output(out / "np.txt");
+    write_file(victim, to_bytes("a thesis"));
+    make_old(victim);
+
+    std::vector<std::string> expected = {"np.txt"};
+    for (const sweep_case& c : cases) {
+        const fs::path path = out / c.name;
+        switch (c.kind) {
+        case entry_kind::plain:
+            write_file(path, to_bytes("someone's"));
+            break;
+        case entry_kind::second_name:
+            write_file(path, to_bytes("someone's"));
+            fs::create_hard_link(path, folder() / "second-name");
+            break;
+        case entry_kind::link_elsewhere:
+            if (!make_symlink("../victim/thesis.doc", path)) {
+                std::printf("[ skipped  ] %s: no symbolic link can be made here\n", c.what);
+                continue;
+            }
+            break;
+        case entry_kind::folder:
+            fs::create_directory(path);
+            break;
+        }
+        if (c.old && c.kind != entry_kind::link_elsewhere)
+            make_old(path);
+        if (!c.removed)
+            expected.push_back(c.name);
+    }
+    std::sort(expected.begin(), expected.end());
 
     scribbet::write_output_file(0);
 
-    std::vector<std::string> expected = kept;
-    expected.push_back("out.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(folder()), expected);
+    EXPECT_EQ(names_in(out), expected);
+    EXPECT_EQ(hex(file_bytes(victim)), hex(to_bytes("a thesis"))) << "the link's target";
+    EXPECT_EQ(hex(file_bytes(folder() / "second-name")), hex(to_bytes("someone's")));
 }
 
 #ifdef _WIN32

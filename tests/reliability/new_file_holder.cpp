@@ -1,9 +1,10 @@
 // Another program that holds every new file the writer makes beside the output file, as a virus
 // scanner or an indexer does:
 //   new_file_holder <output file> <writer's process id, hex> <hold ms>
-// Opens each new "<output file>.~scribbet-<id>-<serial>.tmp" as soon as it appears, for reading and
-// without delete sharing, keeps it open <hold ms> and closes it. To be there first it keeps trying
-// the next few serials the writer will use, and a listing of the folder catches any it skipped.
+// Opens each new "<output file>.~scribbet-<id>-<copy>-<serial>.tmp" as soon as it appears, for
+// reading and without delete sharing, keeps it open <hold ms> and closes it. The first listing of
+// the folder that shows one tells the writer's eight copy digits; from then on it keeps trying the
+// next few serials the writer will use, and a listing now and then catches any it skipped.
 // Prints "watching" once it runs; when its standard input closes it lets go of everything and
 // prints "held=N" (new files it had open) and "last=N" (the last serial it saw) and ends.
 #include <windows.h>
@@ -69,24 +70,31 @@ int wmain(int argc, wchar_t** argv)
             next = serial + 1;
         return true;
     };
+    std::wstring copy;
     auto name_of = [&](unsigned long serial) {
         wchar_t digits[16];
         std::swprintf(digits, 16, L"%lx", serial);
-        return prefix + digits + L".tmp";
+        return prefix + copy + L"-" + digits + L".tmp";
     };
+    constexpr std::size_t copy_digits = 8;
     for (unsigned pass = 0; InterlockedCompareExchange(&input_closed, 0, 0) == 0; ++pass) {
-        for (unsigned long s = next; s < next + 8; ++s)
+        for (unsigned long s = next; !copy.empty() && s < next + 8; ++s)
             if (take(name_of(s), s))
                 break;
-        if (pass % 16 == 0) {
+        if (copy.empty() || pass % 16 == 0) {
             WIN32_FIND_DATAW found;
             HANDLE search = FindFirstFileW(pattern.c_str(), &found);
             if (search != INVALID_HANDLE_VALUE) {
                 do {
                     std::wstring name = folder + found.cFileName;
-                    if (name.compare(0, prefix.size(), prefix) != 0)
+                    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() <= prefix.size() + copy_digits + 1 ||
+                        name[prefix.size() + copy_digits] != L'-')
                         continue;
-                    unsigned long serial = std::wcstoul(name.c_str() + prefix.size(), nullptr, 16);
+                    if (copy.empty())
+                        copy = name.substr(prefix.size(), copy_digits);
+                    if (name.compare(prefix.size(), copy_digits, copy) != 0)
+                        continue;
+                    unsigned long serial = std::wcstoul(name.c_str() + prefix.size() + copy_digits + 1, nullptr, 16);
                     if (taken.count(serial) == 0)
                         take(name, serial);
                 } while (FindNextFileW(search, &found));
