@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "core/settings_block.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -390,6 +391,66 @@ TEST_F(engine_integration, a_text_waiting_behind_a_reader_never_lands_over_a_new
     app->advance(400);
     EXPECT_EQ(file_text(output), a);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_TRUE(errors().empty());
+    app->shutdown();
+}
+
+// Two copies of the library loaded into one host (a component installed twice under two names),
+// both writing one file while a reader holds it: each copy's new file has a name of its own, so
+// both wait beside the file, neither takes the other's or writes in place, and both land once the
+// reader lets go, with nothing left beside the file.
+TEST_F(engine_integration, two_loaded_copies_make_new_files_of_names_of_their_own)
+{
+    app->unload();
+    const fs::path profile = folder / "profile", second = folder / "second";
+    fs::create_directories(profile);
+    fs::create_directories(second);
+    const fs::path copy = second / ("copy" + component_path().extension().string());
+    fs::copy_file(component_path(), copy);
+    auto number = [](std::uint8_t v) { return std::vector<std::uint8_t>{v, 0, 0, 0}; };
+    auto text = [](const std::string& t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+    const std::vector<std::uint8_t> block = tessaphon_host::make_settings_block({{"plugin_on", number(1)},
+                                                                                 {"replace_in_one_step", number(1)},
+                                                                                 {"on_quit", number(0)},
+                                                                                 {"use_titleformat", number(0)},
+                                                                                 {"file_name", text(utf8(output))},
+                                                                                 {"stopped_string", text("second")}});
+    std::ofstream(profile / "copy.settings", std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+
+    tessaphon_host::host_options options;
+    options.echo_console = false;
+    options.profile_dir = utf8(profile);
+    app = std::make_unique<host_app>(options);
+    std::string error;
+    ASSERT_TRUE(app->load(utf8(component_path()), &error)) << error;
+    ASSERT_TRUE(app->add_component(utf8(copy), &error)) << error;
+    app->set_component_setting("plugin_on", 1);
+    app->set_component_setting("replace_in_one_step", 1);
+    app->set_component_setting("on_quit", 0);
+    app->set_component_setting("use_titleformat", 0);
+    app->set_component_setting("file_name", utf8(output));
+    app->set_component_setting("stopped_string", "first");
+    std::ofstream(output, std::ios::binary) << "old";
+    auto beside = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder))
+            if (e.is_regular_file() && e.path() != output)
+                names.push_back(utf8(e.path().filename()));
+        return names;
+    };
+    {
+        file_reader reader(output);
+        ASSERT_TRUE(reader.holding());
+        app->start();
+        EXPECT_EQ(file_text(output), "old") << "a copy wrote in place";
+        const std::vector<std::string> waiting = beside();
+        EXPECT_EQ(waiting.size(), 2u) << "the copies' new files";
+        reader.let_go();
+    }
+    app->advance(300);
+    EXPECT_EQ(file_text(output), "second");
+    EXPECT_TRUE(beside().empty());
     EXPECT_TRUE(errors().empty());
     app->shutdown();
 }
