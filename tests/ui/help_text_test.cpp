@@ -25,8 +25,9 @@ const char* const help_lines[] = {
     "place. The file is a new file after each write: its creation time and any permissions set on it by hand are "
     "those of a new file in that folder.",
     "Encoding \"Unicode (UTF-8, no BOM)\": UTF-8 without the mark at the start, for readers that show the mark as "
-    "characters or want plain bytes; in append mode any UTF-8 file, and a file without a mark, is continued in "
-    "UTF-8.",
+    "characters or want plain bytes, and the one encoding the stream software's text source shows right; in append "
+    "mode a file with a mark keeps its encoding, and one without is continued in UTF-8 when all of it is UTF-8, else "
+    "in ANSI.",
     "",
     "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
     "option, the file will only actually be written, if the data that willl be written is different from what was "
