@@ -54,6 +54,8 @@ component_session::component_session(console_host& host)
     utf8api_set_unicode(1);
     output_text.set("", no_limit);
     last_written_text.set("", no_limit);
+    // As a fresh process would: the notes said once per process may come again.
+    forget_held_write_notes();
 }
 
 component_session::~component_session()
