@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "text/mem_block.h"
 #include "text/text_buffer.h"
+#include "text/utf8_windows.h"
 
 namespace scribbet {
 
@@ -117,6 +118,71 @@ std::uint32_t utf16_encode(std::uint32_t code_point, char16_t* out)
 
 namespace {
 
+struct window_forms {
+    utf8_windows::to_utf16_form to_utf16 = nullptr;
+    utf8_windows::to_ansi_form to_ansi = nullptr;
+};
+
+window_forms forms_of(conversion_form form)
+{
+#if defined(__i386__) || defined(__x86_64__)
+    if (form == conversion_form::avx2)
+        return {utf8_windows::avx2::to_utf16, utf8_windows::avx2::to_ansi};
+    if (form == conversion_form::ssse3)
+        return {utf8_windows::ssse3::to_utf16, utf8_windows::ssse3::to_ansi};
+#endif
+    (void)form;
+    return {};
+}
+
+bool processor_has(conversion_form form)
+{
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_cpu_init();
+    if (form == conversion_form::avx2)
+        return __builtin_cpu_supports("avx2");
+    if (form == conversion_form::ssse3)
+        return __builtin_cpu_supports("ssse3");
+#endif
+    return form == conversion_form::one_at_a_time;
+}
+
+struct chosen_form {
+    conversion_form form;
+    window_forms forms;
+};
+
+chosen_form& chosen()
+{
+    static chosen_form choice{best_conversion_form(), forms_of(best_conversion_form())};
+    return choice;
+}
+
+} // namespace
+
+conversion_form best_conversion_form()
+{
+    static const conversion_form best = processor_has(conversion_form::avx2)    ? conversion_form::avx2
+                                        : processor_has(conversion_form::ssse3) ? conversion_form::ssse3
+                                                                                : conversion_form::one_at_a_time;
+    return best;
+}
+
+conversion_form current_conversion_form()
+{
+    return chosen().form;
+}
+
+bool use_conversion_form(conversion_form form)
+{
+    if (!processor_has(form))
+        return false;
+    chosen() = {form, forms_of(form)};
+    return true;
+}
+
+namespace {
+
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
 
 // Four bytes (the low 32 bits) as four 16-bit units, in the same order.
@@ -186,18 +252,31 @@ std::uint32_t widen_ascii(const std::uint8_t* bytes, std::uint32_t left, char16_
 std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16_t* destination)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
+    const utf8_windows::to_utf16_form windows = chosen().forms.to_utf16;
+    std::uint32_t windows_from = 0;
     std::uint32_t at = 0;
     std::uint32_t count = 0;
     while (at < length) {
         std::uint32_t ascii = widen_ascii(bytes + at, length - at, destination + count);
         at += ascii;
         count += ascii;
-        // The sequences beyond ASCII, one after another, until ASCII comes again. The shortest
-        // forms of two, three and four bytes are all a title usually holds; everything else goes
-        // through the full decoder.
+        // The sequences beyond ASCII until ASCII comes again: 16 bytes at a time where the
+        // processor can, else one after another. The shortest forms of two, three and four bytes
+        // are all a title usually holds; everything else goes through the full decoder.
         while (at < length && bytes[at] >= 0x80) {
-            std::uint8_t lead = bytes[at];
             std::uint32_t left = length - at;
+            if (windows != nullptr && left >= 16 && at >= windows_from) {
+                utf8_windows::run r = windows(bytes + at, left, destination + count);
+                if (r.read != 0) {
+                    at += r.read;
+                    count += r.written;
+                    continue;
+                }
+                // Mostly ASCII here, or a sequence the windows leave alone: the next block is
+                // looked at once the one-at-a-time loop has gone a few blocks on.
+                windows_from = at + 256;
+            }
+            std::uint8_t lead = bytes[at];
             if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
                 destination[count++] = static_cast<char16_t>((lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F));
                 at += 2;
@@ -293,6 +372,8 @@ namespace {
 // characters land in the table as they are. A surrogate pair is one character of its own.
 struct ansi_code_page {
     bool single_byte = false;
+    // ASCII converts to itself, so the 16-byte form may put every unit through the table.
+    bool ascii_as_is = false;
     char of_pair[2] = {};
     std::uint32_t pair_bytes = 0;
     char of_unit[0x10000] = {};
@@ -327,6 +408,10 @@ const ansi_code_page& ansi_table()
             return &page;
         page.pair_bytes = static_cast<std::uint32_t>(k);
         page.single_byte = true;
+        page.ascii_as_is = true;
+        for (std::uint32_t u = 1; u < 0x80; ++u)
+            if (page.of_unit[u] != static_cast<char>(u))
+                page.ascii_as_is = false;
         return &page;
     }();
     return *table;
@@ -373,6 +458,8 @@ bool low_surrogate_next(const std::uint8_t* bytes, std::uint32_t left)
 std::uint32_t utf8_run_through_table(const ansi_code_page& page, const std::uint8_t* bytes, std::uint32_t length,
                                      char* destination)
 {
+    const utf8_windows::to_ansi_form windows = page.ascii_as_is ? chosen().forms.to_ansi : nullptr;
+    std::uint32_t windows_from = 0;
     std::uint32_t at = 0;
     std::uint32_t count = 0;
     auto put_pair = [&] {
@@ -385,8 +472,19 @@ std::uint32_t utf8_run_through_table(const ansi_code_page& page, const std::uint
         at += ascii;
         count += ascii;
         while (at < length && bytes[at] >= 0x80) {
-            std::uint8_t lead = bytes[at];
             std::uint32_t left = length - at;
+            if (windows != nullptr && left >= 16 && at >= windows_from) {
+                utf8_windows::run r = windows(bytes + at, left, destination + count, page.of_unit);
+                if (r.read != 0) {
+                    at += r.read;
+                    count += r.written;
+                    continue;
+                }
+                // Mostly ASCII here, or a sequence the windows leave alone: the next block is
+                // looked at once the one-at-a-time loop has gone a few blocks on.
+                windows_from = at + 256;
+            }
+            std::uint8_t lead = bytes[at];
             if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
                 destination[count++] = page.of_unit[(lead & 0x1F) << 6 | (bytes[at + 1] & 0x3F)];
                 at += 2;

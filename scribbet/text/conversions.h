@@ -27,6 +27,15 @@ std::uint32_t utf8_run_to_ansi(const char* source, std::uint32_t length, char* d
 // that a conversion goes through to the end instead of stopping part-way.
 bool utf8_converts_whole(const char* text);
 
+// How text beyond ASCII is converted to UTF-16 and through a single-byte ANSI table: 16 bytes at a
+// time with the processor's SSSE3 or AVX2 instructions, or one sequence at a time. Every form gives
+// the same result; the best one the processor has is used unless a test asks for another.
+enum class conversion_form { one_at_a_time, ssse3, avx2 };
+conversion_form best_conversion_form();
+conversion_form current_conversion_form();
+// False, and nothing changed, when the processor lacks the form.
+bool use_conversion_form(conversion_form form);
+
 // -1, 0 or 1; ASCII folded directly, other code points through the runtime's towlower.
 int utf8_compare_nocase(const char* a, const char* b);
 

@@ -266,6 +266,125 @@ TEST(utf8_to_utf16, pure_ascii_of_every_length_near_the_run_sizes)
     }
 }
 
+// Every processor form converts exactly as the one-sequence-at-a-time form does, to UTF-16 and
+// through the ANSI table: a sequence that ends the conversion, or that the windows must leave to
+// the one-at-a-time form, at every place in a run of text beyond ASCII, and so at every position in
+// a 16-byte window.
+class conversion_forms : public testing::Test {
+protected:
+    void TearDown() override { use_conversion_form(best_conversion_form()); }
+
+    struct converted {
+        std::u16string units;
+        std::string ansi;
+    };
+    static converted convert(const std::string& text)
+    {
+        auto source = exact_copy(text);
+        auto units = std::make_unique<char16_t[]>(text.size() + 1);
+        auto ansi = std::make_unique<char[]>(text.size() + 1);
+        auto length = static_cast<std::uint32_t>(text.size());
+        std::uint32_t n = utf8_run_to_utf16(source.get(), length, units.get());
+        std::uint32_t m = utf8_run_to_ansi(source.get(), length, ansi.get());
+        EXPECT_EQ(units[n], 0);
+        EXPECT_EQ(ansi[m], 0);
+        return {std::u16string(units.get(), n), std::string(ansi.get(), m)};
+    }
+};
+
+TEST_F(conversion_forms, every_form_gives_what_one_at_a_time_gives)
+{
+    // Runs of text beyond ASCII: two-byte Latin and Cyrillic, three-byte symbols and CJK, mixed.
+    const std::string runs[] = {
+        "caf\xC3\xA9 \xE2\x80\x93 Fl\xC3\xBBte \xC3\x89t\xC3\xA9 (1959) \xC2\xB7 Kind of Blue ",
+        "\xD0\x9C\xD0\xB8\xD1\x80 \xD0\xB8 \xD0\xB2\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0\xD0\x9C\xD0\xB8\xD1\x80\xD1\x8B",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x9B\xB2\xE2\x82\xAC\xEF\xBF\xBD\xEE\x80\x80x",
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+    };
+    // Sequences that end the conversion or that the windows leave alone: four-byte forms (one in
+    // range, one above U+10FFFF), surrogate halves in three bytes (a pair, a lone high, a lone low),
+    // overlong forms, a stray continuation, a lead without its continuations, C0, FE, and the
+    // first and last three-byte forms.
+    const std::string breakers[] = {
+        "\xF0\x9F\x98\x80",
+        "\xF4\x90\x80\x80",
+        "\xED\xA0\xBD\xED\xB8\x80",
+        "\xED\xA0\x80z",
+        "\xED\xB0\x80",
+        "\xE0\x80\x80",
+        "\xE0\x9F\xBF",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\x80",
+        "\xE2\x82",
+        "\xC3",
+        "\xFE",
+        "\xE0\xA0\x80",
+        "\xEF\xBF\xBF",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xC2\x80",
+        "\xDF\xBF",
+    };
+    std::vector<conversion_form> forms;
+    for (conversion_form f : {conversion_form::ssse3, conversion_form::avx2})
+        if (use_conversion_form(f))
+            forms.push_back(f);
+    if (forms.empty())
+        GTEST_SKIP() << "this processor has no 16-byte form";
+    for (const std::string& run : runs) {
+        std::string doubled = run + run + run;
+        for (const std::string& breaker : breakers) {
+            for (std::size_t before = 0; before <= 40; ++before) {
+                // Cut only between sequences, so that the breaker is what it says.
+                std::size_t cut = before;
+                while (cut < doubled.size() && (doubled[cut] & 0xC0) == 0x80)
+                    ++cut;
+                for (const std::string& text :
+                     {doubled.substr(0, cut) + breaker + doubled, doubled.substr(0, cut) + breaker}) {
+                    SCOPED_TRACE(testing::PrintToString(text));
+                    ASSERT_TRUE(use_conversion_form(conversion_form::one_at_a_time));
+                    converted expected = convert(text);
+                    for (conversion_form f : forms) {
+                        ASSERT_TRUE(use_conversion_form(f));
+                        converted got = convert(text);
+                        EXPECT_EQ(got.units, expected.units) << static_cast<int>(f);
+                        EXPECT_EQ(got.ansi, expected.ansi) << static_cast<int>(f);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The windows read and write at every alignment of the source and the destination.
+TEST_F(conversion_forms, misaligned_source_and_destination)
+{
+    const std::string text =
+        "caf\xC3\xA9 \xE2\x80\x93 \xD0\x9C\xD0\xB8\xD1\x80 \xE6\x97\xA5\xE6\x9C\xAC \xC3\x89t\xC3\xA9 "
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 end";
+    const std::u16string expected_units = u"caf\u00E9 \u2013 \u041C\u0438\u0440 \u65E5\u672C \u00C9t\u00E9 "
+                                          u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9 end";
+    std::vector<char> source(text.size() + 64);
+    std::vector<char16_t> units(text.size() + 64);
+    std::vector<char> ansi(text.size() + 64);
+    for (conversion_form f : {conversion_form::one_at_a_time, conversion_form::ssse3, conversion_form::avx2}) {
+        if (!use_conversion_form(f))
+            continue;
+        for (std::size_t shift = 0; shift < 32; ++shift) {
+            std::memcpy(source.data() + shift, text.data(), text.size());
+            auto length = static_cast<std::uint32_t>(text.size());
+            std::uint32_t n = utf8_run_to_utf16(source.data() + shift, length, units.data() + shift % 8);
+            EXPECT_EQ(std::u16string(units.data() + shift % 8, n), expected_units) << shift;
+            // Windows-1252 has all but the Cyrillic and the CJK, which become its default character.
+            std::uint32_t m = utf8_run_to_ansi(source.data() + shift, length, ansi.data() + (31 - shift));
+            EXPECT_EQ(std::string(ansi.data() + (31 - shift), m),
+                      "caf\xE9 \x96 ??? ?? \xC9t\xE9 \xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9 end")
+                << shift;
+        }
+    }
+}
+
 TEST(utf8_to_ansi, ascii_runs_then_a_character_or_an_invalid_sequence)
 {
     struct row {
