@@ -7,7 +7,9 @@
 
 namespace scribbet {
 
-void take_output_outcome(const write_outcome& outcome, text_buffer& text, const char* path)
+namespace {
+
+void take_outcome(const write_outcome& outcome, text_buffer& text, const char* path, bool text_spent)
 {
     if (outcome.result == write_result::failed) {
         report_error(error_code::open_failed, path);
@@ -16,9 +18,21 @@ void take_output_outcome(const write_outcome& outcome, text_buffer& text, const 
     if (outcome.encoding_differs)
         report_error(error_code::encoding_differs, path);
     if (outcome.result == write_result::written) {
-        last_written_text.copy_from(text);
+        // A text set afresh for this write changes places with the record instead of being
+        // copied into it: a pass less over a long text.
+        if (text_spent)
+            last_written_text.swap_with(text);
+        else
+            last_written_text.copy_from(text);
         settings::last_file_written.set_value(path);
     }
+}
+
+} // namespace
+
+void take_output_outcome(const write_outcome& outcome, text_buffer& text, const char* path)
+{
+    take_outcome(outcome, text, path, false);
 }
 
 namespace {
@@ -65,14 +79,28 @@ bool output_text_in_place()
     return true;
 }
 
-void write_output_file(std::int32_t append)
+namespace {
+
+void write_output(std::int32_t append, bool fresh)
 {
     const write_request request = output_request(append);
     if (!output_held.supersede(request))
         return;
     write_outcome outcome = output_writer.write(request);
     output_held.take(request, outcome);
-    take_output_outcome(outcome, output_text, request.path);
+    take_outcome(outcome, output_text, request.path, fresh);
+}
+
+} // namespace
+
+void write_output_file(std::int32_t append)
+{
+    write_output(append, false);
+}
+
+void write_fresh_output_file(std::int32_t append)
+{
+    write_output(append, true);
 }
 
 } // namespace scribbet

@@ -12,6 +12,10 @@ namespace scribbet {
 // With the one-step replace, a file that a reader holds gets its text later, from the retry timer;
 // nothing is recorded as written until it lands.
 void write_output_file(std::int32_t append);
+// The same for a text set afresh for this one write (the update cycle formats before every write):
+// once written it changes places with last_written_text instead of being copied there, so
+// output_text then holds an older text.
+void write_fresh_output_file(std::int32_t append);
 
 // The change check of the timer and of edited scripts: whether output_text is already what the
 // output file holds or is about to hold. While a text waits for a reader to let go of the file,

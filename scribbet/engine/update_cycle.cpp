@@ -29,9 +29,11 @@ private:
     std::int32_t subsong_ = 0;
 };
 
+// Every caller has just formatted or set output_text, so the text may change places with the
+// record of the last write.
 void write_now()
 {
-    write_output_file(settings::append_text.get());
+    write_fresh_output_file(settings::append_text.get());
 }
 
 // Formats the playing-state script for `track` into output_text; false when the host says no.

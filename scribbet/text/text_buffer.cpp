@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,6 +82,37 @@ std::uint32_t bounded_length(const char* source, std::uint32_t limit)
     return n;
 }
 
+namespace {
+
+// bounded_length and a copy of what it measures in one pass: the bytes up to the first zero (at
+// most `limit`) go to `out`, which has room for `limit` bytes. Reads as bounded_length reads;
+// whole blocks are written, so bytes of the source past its zero may land in `out` after the text.
+WHOLE_BLOCK_READ std::uint32_t copy_to_zero(char* out, const char* source, std::uint32_t limit)
+{
+    std::uint32_t n = 0;
+    while (n < limit && reinterpret_cast<std::uintptr_t>(source + n) % sizeof(block) != 0) {
+        if (source[n] == 0)
+            return n;
+        out[n] = source[n];
+        ++n;
+    }
+    while (limit - n >= sizeof(block)) {
+        block whole;
+        std::memcpy(&whole, source + n, sizeof whole);
+        std::memcpy(out + n, &whole, sizeof whole);
+        if (auto bits = zero_bits(source + n))
+            return n + first_zero(bits);
+        n += sizeof(block);
+    }
+    while (n < limit && source[n] != 0) {
+        out[n] = source[n];
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 std::uint32_t bounded_length16(const char16_t* source, std::uint32_t limit)
 {
     std::uint32_t n = 0;
@@ -136,7 +168,34 @@ void text_buffer::append(const char* text, std::uint32_t limit)
 
 void text_buffer::set(const char* text, std::uint32_t limit)
 {
+    // A host hands the text with its length, mostly of about the size it had before: when the
+    // room is already there the text is copied while its zero is looked for, one pass over it
+    // instead of two, and the storage is then left as write_from leaves it.
+    if (text != nullptr && limit < storage_.size && !holds(text)) {
+        std::uint32_t n = copy_to_zero(reinterpret_cast<char*>(storage_.data), text, limit);
+        reserve(n + 1);
+        if (storage_.data == nullptr || storage_.size < n + 1) {
+            length_ = 0;
+            return;
+        }
+        length_ = n;
+        storage_.data[n] = 0;
+        return;
+    }
     write_from(0, text, bounded_length(text, limit));
+}
+
+void text_buffer::swap_with(text_buffer& other)
+{
+    // Each buffer keeps its own growth policy: with different ones the text is copied.
+    if (storage_.mode != other.storage_.mode) {
+        copy_from(other);
+        return;
+    }
+    std::swap(storage_.data, other.storage_.data);
+    std::swap(storage_.capacity, other.storage_.capacity);
+    std::swap(storage_.size, other.storage_.size);
+    std::swap(length_, other.length_);
 }
 
 void text_buffer::copy_from(text_buffer& other)

@@ -31,6 +31,9 @@ public:
 
     // Copy of another buffer's text: the same as set(other's text, no limit).
     void copy_from(text_buffer& other);
+    // This buffer's text and storage for the other's: no byte is copied. With different growth
+    // modes the other's text is copied into this one instead, and the other keeps it.
+    void swap_with(text_buffer& other);
     // Empty, its storage given back, growing in `mode` steps from now on: as a buffer just made
     // with that mode.
     void start_over(growth_mode mode);

@@ -124,6 +124,64 @@ TEST(text_buffer, bounded_length_at_every_alignment)
         }
 }
 
+// A set into a buffer that already has the room copies while it looks for the zero: the text,
+// the length and the storage must be what a set into a fresh buffer of the same history gives,
+// wherever the zero and the limit fall against the source's blocks.
+TEST(text_buffer, set_into_kept_room_at_every_alignment)
+{
+    alignas(64) char bytes[200];
+    for (std::size_t start = 0; start < 32; ++start)
+        for (std::size_t zero_at = 0; zero_at < 90; zero_at += 3) {
+            std::memset(bytes, 'a', sizeof bytes);
+            for (std::size_t i = 0; i < sizeof bytes; ++i)
+                bytes[i] = static_cast<char>('a' + i % 26);
+            char* text = bytes + start;
+            text[zero_at] = 0;
+            const std::uint32_t z = static_cast<std::uint32_t>(zero_at);
+            for (std::uint32_t limit : {z + 5, z, z > 0 ? z - 1 : 0, z / 2, no_limit}) {
+                text_buffer kept;
+                kept.set(std::string(100, 'k').c_str(), no_limit);
+                kept.set(text, limit);
+                text_buffer fresh;
+                fresh.set(std::string(100, 'k').c_str(), no_limit);
+                fresh.set(std::string(text, std::min(z, limit)).c_str(), no_limit);
+                EXPECT_EQ(std::string(kept.get_text()), std::string(text, std::min(z, limit)))
+                    << "start " << start << ", zero at " << zero_at << ", limit " << limit;
+                EXPECT_EQ(kept.length(), std::min(z, limit));
+                EXPECT_EQ(kept.storage().size, fresh.storage().size);
+                EXPECT_EQ(kept.storage().capacity, fresh.storage().capacity);
+            }
+        }
+}
+
+TEST(text_buffer, swap_exchanges_texts_or_copies_across_growth_modes)
+{
+    text_buffer a;
+    text_buffer b;
+    a.set("first text", no_limit);
+    b.set(std::string(70, 'b').c_str(), no_limit);
+    const std::uint8_t* a_storage = a.storage().data;
+    a.swap_with(b);
+    EXPECT_EQ(std::string(a.get_text()), std::string(70, 'b'));
+    EXPECT_STREQ(b.get_text(), "first text");
+    EXPECT_EQ(b.storage().data, a_storage);
+    EXPECT_EQ(b.length(), 10u);
+    // An empty buffer swaps as well: the other then reads as empty.
+    text_buffer empty;
+    empty.swap_with(a);
+    EXPECT_EQ(empty.length(), 70u);
+    EXPECT_STREQ(a.get_text(), "");
+
+    text_buffer exact(growth_mode::exact);
+    exact.set("kept", no_limit);
+    text_buffer doubling(growth_mode::pow2_fit);
+    doubling.set("copied", no_limit);
+    exact.swap_with(doubling);
+    EXPECT_STREQ(exact.get_text(), "copied");
+    EXPECT_STREQ(doubling.get_text(), "copied");
+    EXPECT_EQ(exact.storage().mode, growth_mode::exact);
+}
+
 TEST(text_buffer, copy_from_matches_set_of_the_text)
 {
     // The copy takes the other's length as known; the result and the room must be set's.
