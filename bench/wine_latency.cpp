@@ -174,6 +174,28 @@ void copying_case(wine_host& h, int e, std::size_t bytes)
     bench::copy_fixed_title(*h.app, nullptr);
 }
 
+// The one-step replace: the same update, the new file made beside the old one and renamed over
+// it, against the same floor as the update in place.
+void replace_case(wine_host& h)
+{
+    if (!wanted("replace in one step"))
+        return;
+    h.set("file_format", utf8);
+    h.set("format_string_new", h.default_script);
+    h.update();
+    std::string image = file_text(h.file);
+    paired_result r = run_paired(
+        {
+            {"replace", [&] { h.update(); }, [&] { h.set("replace_in_one_step", 1); },
+             [&] { h.set("replace_in_one_step", 0); }},
+            {"in place", [&] { h.update(); }, {}, {}},
+            {"floor", [&] { write_plain(h.file, image); }, {}, {}},
+        },
+        timing);
+    print_row("replace in one step, default script: update / floor", r, 0, {2});
+    print_row("  the same in place: update / floor", r, 1, {2});
+}
+
 void event_latency(wine_host& h, int events)
 {
     if (!wanted("event"))
@@ -358,6 +380,7 @@ int wmain(int argc, wchar_t** argv)
     for (int e : {utf8, utf16, ansi})
         for (std::size_t bytes : text_sizes)
             title_case(h, e, bytes);
+    replace_case(h);
     h.set("file_format", utf8);
     event_latency(h, events);
     smart_tick_case(h, h.default_script, "default script", ticks);
