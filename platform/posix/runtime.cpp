@@ -3,10 +3,12 @@
 #include "platform.h"
 #include "virtual_system/test_interface.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -111,9 +113,19 @@ std::uint32_t random_bits()
     return bits;
 }
 
+// Read once, as the system keeps it in the thread's own block where no call is needed to read it;
+// a child made by fork reads its own.
 std::uint32_t process_id()
 {
-    return static_cast<std::uint32_t>(getpid());
+    static std::atomic<std::uint32_t> id{0};
+    static const int refreshed_in_children = pthread_atfork(nullptr, nullptr, [] { id.store(0); });
+    (void)refreshed_in_children;
+    std::uint32_t known = id.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = static_cast<std::uint32_t>(getpid());
+        id.store(known, std::memory_order_relaxed);
+    }
+    return known;
 }
 
 bool process_running(std::uint32_t id)

@@ -14,7 +14,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,6 +30,19 @@ using posix_stand_in::utf8_to_utf16;
 std::string posix_name(platform::path_name path)
 {
     return path.wide() ? utf16_to_utf8(path.units()) : name_of_ansi(path.bytes());
+}
+
+// A pattern as the system's listing reads it, for fnmatch: only * and ? are wild, so a name's
+// brackets and backslashes stand for themselves.
+std::string windows_wildcards(const std::string& pattern)
+{
+    std::string out;
+    for (char c : pattern) {
+        if (c == '[' || c == ']' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 std::atomic<std::uint64_t> file_calls{0};
@@ -54,21 +69,44 @@ bool read_only(const struct stat& info)
 }
 
 // As Windows sees it: a missing name, or a plain file that may be written. Links count as
-// something else, as reparse points do there, and so does a file with a second name.
-bool replaceable_name(const std::string& name)
+// something else, as reparse points do there, and so does a file with a second name. What was
+// found is left in `found` (all zeros for a missing name).
+bool replaceable_name(const std::string& name, struct stat& found)
 {
+    found = {};
     if (name.empty())
         return false;
-    struct stat info {};
-    if (lstat(name.c_str(), &info) != 0)
+    if (lstat(name.c_str(), &found) != 0) {
+        found = {};
         return errno == ENOENT;
-    return S_ISREG(info.st_mode) && info.st_nlink <= 1 && !read_only(info) && access(name.c_str(), W_OK) == 0;
+    }
+    if (!S_ISREG(found.st_mode) || found.st_nlink > 1 || read_only(found))
+        return false;
+    return access(name.c_str(), W_OK) == 0;
+}
+
+// Whether this process may open a file without a write bit for writing (root, or a process with
+// the capability), so that the kernel's own refusal does not stand for the read-only attribute.
+bool writes_past_write_bits()
+{
+    static const bool past = [] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return true;
+        return (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE)) != 0;
+    }();
+    return past;
 }
 
 // fopen as the Windows runtime behaves for the writer: only plain files are opened, and a FIFO or
 // a device is refused at once instead of blocking the caller until another end appears (the open
-// itself does not wait, and whatever it found is checked before anything is read or cut); a
-// read-only file is not opened for writing, whoever asks.
+// does not wait, and whatever it found is checked before anything is read; the descriptor stays
+// non-blocking, which a plain file ignores); a read-only file is not opened for writing, whoever
+// asks. As many system calls as the C library's own fopen: the open, one status, and later the
+// writes and the close. The open cuts the file only where the kernel refuses a file without a
+// write bit itself; a process that may write such a file cuts it after the check instead, one call
+// more, so that a read-only file keeps its contents.
 std::FILE* open_stream(const std::string& name, const char* mode)
 {
     if (name.empty() || mode == nullptr || std::strchr("rwa", mode[0]) == nullptr)
@@ -77,6 +115,9 @@ std::FILE* open_stream(const std::string& name, const char* mode)
     int flags = mode[0] == 'r' ? (update ? O_RDWR : O_RDONLY) : (update ? O_RDWR : O_WRONLY) | O_CREAT;
     if (mode[0] == 'a')
         flags |= O_APPEND;
+    const bool cut_after_check = mode[0] == 'w' && writes_past_write_bits();
+    if (mode[0] == 'w' && !cut_after_check)
+        flags |= O_TRUNC;
     int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd == -1)
         return nullptr;
@@ -87,15 +128,11 @@ std::FILE* open_stream(const std::string& name, const char* mode)
         errno = EACCES;
         return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (mode[0] == 'w' && ftruncate(fd, 0) != 0) {
+    if (cut_after_check && ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }
-    std::FILE* stream = fdopen(fd, mode);
-    if (stream == nullptr)
-        close(fd);
-    return stream;
+    return posix_stand_in::stream_on(fd, mode);
 }
 
 std::FILE* create_new_name(const std::string& name)
@@ -106,10 +143,7 @@ std::FILE* create_new_name(const std::string& name)
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd == -1)
         return nullptr;
-    std::FILE* stream = fdopen(fd, "wb");
-    if (stream == nullptr)
-        close(fd);
-    return stream;
+    return posix_stand_in::stream_on(fd, "wb");
 }
 
 platform::replace_result replace_name(const std::string& from, const std::string& to)
@@ -120,12 +154,12 @@ platform::replace_result replace_name(const std::string& from, const std::string
         return refusal;
     }
     // Windows refuses to put a file in place of a folder, a read-only file or a device.
-    if (!replaceable_name(to))
+    struct stat old {};
+    if (!replaceable_name(to, old))
         return platform::replace_result::refused;
     // The file keeps its permissions: the new one was made with the folder's defaults, and a
     // private file must not become readable by everyone.
-    struct stat old {};
-    if (stat(to.c_str(), &old) == 0 && chmod(from.c_str(), old.st_mode & 07777) != 0)
+    if (old.st_mode != 0 && chmod(from.c_str(), old.st_mode & 07777) != 0)
         return platform::replace_result::refused;
     return std::rename(from.c_str(), to.c_str()) == 0 ? platform::replace_result::replaced
                                                       : platform::replace_result::refused;
@@ -173,20 +207,21 @@ int file_close(std::FILE* file)
 std::int64_t file_length(std::FILE* file)
 {
     struct stat status {};
-    if (fstat(fileno(file), &status) != 0)
+    if (fstat(posix_stand_in::descriptor_of(file), &status) != 0)
         return -1;
     return static_cast<std::int64_t>(status.st_size);
 }
 
 int file_truncate(std::FILE* file, std::int64_t length)
 {
-    return ftruncate(fileno(file), static_cast<off_t>(length));
+    return ftruncate(posix_stand_in::descriptor_of(file), static_cast<off_t>(length));
 }
 
 bool replaceable(path_name path)
 {
     ++file_calls;
-    return replaceable_name(posix_name(path));
+    struct stat found {};
+    return replaceable_name(posix_name(path), found);
 }
 
 std::FILE* create_new_shared(path_name path)
@@ -288,7 +323,7 @@ void for_each_name(path_name pattern, name_visitor visit, void* context)
     std::string whole = posix_name(pattern);
     std::size_t slash = whole.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : whole.substr(0, slash);
-    std::string name_pattern = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    std::string name_pattern = windows_wildcards(slash == std::string::npos ? whole : whole.substr(slash + 1));
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr)
         return;

@@ -336,6 +336,23 @@ TEST_F(replace_in_one_step, the_sweep_removes_only_stale_new_files_of_ended_writ
     EXPECT_EQ(hex(file_bytes(folder() / "second-name")), hex(to_bytes("someone's")));
 }
 
+// The listing's pattern takes * alone as wild: brackets and the like in the output file's own name
+// stand for themselves, so a new file beside such a name is found like any other.
+TEST_F(replace_in_one_step, new_files_beside_a_name_with_pattern_characters_are_found)
+{
+    for (const char* name : {"np[1].txt", "np[ab].txt", "a]b[.txt"}) {
+        SCOPED_TRACE(name);
+        const fs::path output = folder() / name;
+        use_output(output);
+        const fs::path stale = folder() / (std::string(name) + ".~scribbet-7fff0-1234abcd-1.tmp");
+        write_file(stale, to_bytes("orphan"));
+        make_old(stale);
+        scribbet::write_output_file(0);
+        EXPECT_EQ(names_in(folder()), std::vector<std::string>{name});
+        fs::remove(output);
+    }
+}
+
 #ifdef _WIN32
 
 // A reader that holds the file open without sharing its deletion (hold_file.exe). While it holds
