@@ -126,6 +126,72 @@ bool leads_to_a_file_system(const char* rest, bool backslash_only)
     return false;
 }
 
+// A part of dots and blanks alone, with a dot in it: "." and ".." climb out of the part before
+// them where the system resolves the path, and the rest are no file's name (the system drops the
+// dots and blanks that end a part, leaving "." or ".." or nothing).
+bool is_dot_part(const char* part, std::size_t length)
+{
+    bool dot = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (part[i] != '.' && part[i] != ' ')
+            return false;
+        dot = dot || part[i] == '.';
+    }
+    return dot;
+}
+
+// Whether any part of `rest` is a dot part, with either slash separating (where one of them is
+// taken literally the name is no file's either).
+bool has_dot_part(const char* rest)
+{
+    const char* part = rest;
+    for (const char* p = rest;; ++p) {
+        if (*p != 0 && !is_separator(*p))
+            continue;
+        if (is_dot_part(part, static_cast<std::size_t>(p - part)))
+            return true;
+        if (*p == 0)
+            return false;
+        part = p + 1;
+    }
+}
+
+// A server path's share, after the server's name: "pipe" is every server's named pipes (the
+// server's own too, as "localhost" or its address), not a folder; a server or share of dots
+// would climb where the system resolves it. `server` is what follows "\\" or "UNC\".
+bool share_leads_to_pipes(const char* server)
+{
+    const char* end = server;
+    while (*end != 0 && !is_separator(*end))
+        ++end;
+    if (is_dot_part(server, static_cast<std::size_t>(end - server)))
+        return true;
+    if (*end == 0)
+        return false;
+    const char* share = end + 1;
+    std::size_t length = 0;
+    while (share[length] != 0 && !is_separator(share[length]))
+        ++length;
+    if (is_dot_part(share, length))
+        return true;
+    // The system drops the dots and blanks that end a part.
+    while (length > 0 && (share[length - 1] == '.' || share[length - 1] == ' '))
+        --length;
+    return length == 4 && same_letters_nocase(share, "PIPE", 4);
+}
+
+// After a namespace prefix: a dot part anywhere, a server's pipes, or a first part that leads to
+// no file system.
+bool namespace_path_names_a_device(const char* rest, bool backslash_only)
+{
+    if (has_dot_part(rest))
+        return true;
+    if (same_letters_nocase(rest, "UNC", 3) && (backslash_only ? rest[3] == '\\' : is_separator(rest[3])) &&
+        share_leads_to_pipes(rest + 4))
+        return true;
+    return !leads_to_a_file_system(rest, backslash_only);
+}
+
 // Whether the path names a device rather than a file the system would make.
 bool names_a_device(const char* path)
 {
@@ -135,10 +201,12 @@ bool names_a_device(const char* path)
                                                               "\\?"
                                                               "?\\",
                                                               4) == 0)
-        return !leads_to_a_file_system(path + 4, true);
+        return namespace_path_names_a_device(path + 4, true);
     if (is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
         (path[3] == 0 || is_separator(path[3])))
-        return path[3] == 0 || !leads_to_a_file_system(path + 4, false);
+        return path[3] == 0 || namespace_path_names_a_device(path + 4, false);
+    if (is_separator(path[0]) && is_separator(path[1]) && share_leads_to_pipes(path + 2))
+        return true;
     return last_part_is_a_device(path);
 }
 

@@ -56,6 +56,27 @@ const path_case path_cases[] = {
     {"\\\\?\\pipe\\scribbet", true},
     {"\\\\?\\C:", true},
     {"\\\\?\\C:\\", true},
+    // Paths that climb over their first part where the system resolves them, to a pipe or a
+    // device: any part of dots in a namespace path, with either slash.
+    {"\\\\.\\Z:\\..\\pipe\\scribbet", true},
+    {"//./Z:/../pipe/scribbet", true},
+    {"//?/Z:/../", true},
+    {"\\\\.\\UNC\\..\\pipe\\", true},
+    {"\\\\.\\Z:\\sub\\..\\..\\pipe\\", true},
+    {"\\\\.\\Z:\\..\\NUL", true},
+    {"\\\\.\\Z:\\..\\GLOBALROOT\\Device\\Null", true},
+    {"\\\\?\\Z:\\..\\pipe\\scribbet", true},
+    {"\\\\?\\C:\\folder\\.\\out.txt", true},
+    {"\\\\.\\C:\\folder\\. .\\out.txt", true},
+    {"\\\\?\\C:/../pipe/scribbet", true},
+    // Every server's pipes, its own too, and servers or shares of dots.
+    {"\\\\localhost\\pipe\\scribbet", true},
+    {"//127.0.0.1/PIPE/scribbet", true},
+    {"\\\\server\\pipe. \\scribbet", true},
+    {"\\\\?\\UNC\\localhost\\pipe\\scribbet", true},
+    {"\\\\.\\UNC\\server\\Pipe\\scribbet", true},
+    {"\\\\..\\pipe\\scribbet", true},
+    {"\\\\server\\..\\out.txt", true},
 
     // Names that only look like devices.
     {"C:\\out\\COM10.txt", false},
@@ -80,6 +101,17 @@ const path_case path_cases[] = {
     {"\\\\?\\Volume{12345678-1234-1234-1234-123456789abc}\\out.txt", false},
     {"\\\\?\\HarddiskVolume2\\out.txt", false},
     {"\\\\.\\C:\\folder\\out.txt", false},
+    // Dots that stay inside the path's own root, and names with dots or "pipe" in them.
+    {"dir\\sub\\..\\up.txt", false},
+    {"C:\\dir\\..\\..\\up.txt", false},
+    {"\\\\server\\share\\..\\up.txt", false},
+    {"\\\\?\\C:\\dir\\.hidden.txt", false},
+    {"\\\\?\\C:\\dir\\...txt", false},
+    {"\\\\server\\pipeline\\out.txt", false},
+    {"\\\\server\\share\\pipe\\out.txt", false},
+    {"\\\\?\\C:\\pipe\\out.txt", false},
+    {"console.txt", false},
+    {"COM10.txt", false},
 };
 
 TEST(path_forms, devices_are_refused_and_files_are_not)
