@@ -83,7 +83,9 @@ void describe(CLI::App& cli, arguments& a)
     cli.add_option("--output-dir", a.output_dir,
                    "with --session: the folder a relative file_name goes to (default: sessions beside the program)")
         ->type_name("DIR");
-    cli.set_version_flag("--version", std::string("tessaphon ") + TESSAPHON_VERSION, "print the version and exit");
+    // The program's name, then the version a script's %_tessaphon_version% shows.
+    cli.set_version_flag("--version", std::string("tessaphon ") + TESSAPHON_VERSION + " (test host)",
+                         "print the version and exit");
 }
 
 // A mistyped option gets its name and the option meant, not the parser's list of leftovers.

@@ -13,7 +13,7 @@ namespace tessaphon_host {
 
 namespace {
 
-// What %_tessaphon_version% shows: the version `tessaphon --version` prints.
+// What %_tessaphon_version% shows: the version `tessaphon --version` prints after the program's name.
 constexpr const char* host_version = TESSAPHON_VERSION " (test host)";
 
 char lower_ascii(char c)

@@ -121,4 +121,75 @@ TEST(package, packaged_component_writes_its_file)
     app.unload();
 }
 
+// The zip to try Scribbet in, unpacked by check_try_package.cmake: the player in it starts from a
+// folder of its own with a fresh profile, shows its window, closes when asked, and at its exit has
+// kept Scribbet's settings (so the component in its components folder was loaded) and the playlist.
+std::filesystem::path try_player()
+{
+    return test_support::program_folder() / "try-check" / TRY_FOLDER / "tessaphon.exe";
+}
+
+struct window_search {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK find_main_window(HWND window, LPARAM data)
+{
+    auto* s = reinterpret_cast<window_search*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner != s->process || !IsWindowVisible(window) || std::wstring(name) != L"tessaphon_main")
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+HWND main_window_of(DWORD process)
+{
+    window_search s{process, nullptr};
+    EnumWindows(find_main_window, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+TEST(try_zip, the_player_starts_with_scribbet_and_keeps_its_first_start)
+{
+    ASSERT_TRUE(std::filesystem::exists(try_player())) << test_support::utf8(try_player());
+    test_support::scratch_folder profile("scribbet-try-profile");
+    // Started from another folder, as a shortcut or a double click may start it.
+    test_support::scratch_folder elsewhere("scribbet-try-elsewhere");
+    std::wstring command = L"\"" + try_player().wstring() + L"\" --profile \"" + profile.path().wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, elsewhere.path().c_str(),
+                               &startup, &process))
+        << GetLastError();
+    HWND main = nullptr;
+    for (int i = 0; i < 600 && main == nullptr; ++i) {
+        main = main_window_of(process.dwProcessId);
+        if (main == nullptr && WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0)
+            break; // it ended without a window
+    }
+    EXPECT_NE(main, nullptr) << "the player shows no main window";
+    if (main != nullptr)
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    DWORD waited = WaitForSingleObject(process.hProcess, 30000);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the player did not end when its window closed";
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_TRUE(std::filesystem::exists(profile.path() / "scribbet.settings")) << "Scribbet was not loaded";
+    EXPECT_NE(test_support::file_text(profile.path() / "tessaphon.playlist").find("Low Tide"), std::string::npos)
+        << "the demo tracks are not kept";
+}
+
 } // namespace
