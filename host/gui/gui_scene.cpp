@@ -67,7 +67,8 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "tessaphon_scene: %s\n", error.c_str());
         return 1;
     }
-    app.set_component_setting("plugin_on", 1);
+    // The page as a person first sees it after installing: every setting at its default, the main
+    // switch among them off, as the README and the guide describe it.
     app.start();
 
     tessaphon_host::host_gui gui(app, main_window);
