@@ -5,20 +5,8 @@
 # only the expected DLLs imported and a version resource that carries VERSION; the texts in CR LF,
 # README.txt with what a user needs to install the component and turn it on, the guide whole
 # (every heading of GUIDE) and free of Markdown's marks.
-foreach(var ZIP OUT OBJDUMP WINDRES VERSION GUIDE)
-  if("${${var}}" STREQUAL "")
-    message(FATAL_ERROR "check_package.cmake needs -D${var}=...")
-  endif()
-endforeach()
-get_filename_component(ZIP "${ZIP}" ABSOLUTE)
-get_filename_component(OUT "${OUT}" ABSOLUTE)
-if(NOT EXISTS "${ZIP}")
-  message(FATAL_ERROR "no package at ${ZIP}")
-endif()
-set(problems "")
-macro(problem text)
-  string(APPEND problems "\n  ${text}")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/zip_checks.cmake)
+zip_check_arguments(ZIP OUT OBJDUMP WINDRES VERSION GUIDE)
 
 # What is inside, before anything is unpacked.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${ZIP}" OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -32,12 +20,7 @@ if(NOT members STREQUAL "LICENSE.txt;README.txt;scribbet.dll;user-guide.txt")
   problem("the archive holds '${members}', expected LICENSE.txt, README.txt, scribbet.dll and user-guide.txt at its top")
 endif()
 
-file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ZIP}" WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${ZIP} does not unpack")
-endif()
+unpack_zip()
 set(package_dll "${OUT}/scribbet.dll")
 
 # One export, and no compiler runtime DLL (the check every build of the DLL passes).
@@ -64,15 +47,7 @@ if(NOT imports STREQUAL expected_imports)
   problem("the DLL imports '${imports}', expected '${expected_imports}'")
 endif()
 
-# Stripped: no debugging sections and no symbol table.
-execute_process(COMMAND ${OBJDUMP} -h "${package_dll}" OUTPUT_VARIABLE sections)
-if(sections MATCHES "\\.debug_")
-  problem("the DLL still has debugging sections")
-endif()
-execute_process(COMMAND ${OBJDUMP} -t "${package_dll}" OUTPUT_VARIABLE symbols)
-if(symbols MATCHES "\\[ *[0-9]+\\]")
-  problem("the DLL still has a symbol table")
-endif()
+check_stripped("${package_dll}" "the DLL")
 
 # The version resource, read back from the DLL by the resource compiler.
 string(REPLACE "." ";" parts "${VERSION}")
@@ -93,25 +68,14 @@ foreach(want "FILEVERSION ${numbers}" "PRODUCTVERSION ${numbers}" "FILETYPE 0x2"
 endforeach()
 
 # The texts: CR LF throughout, and what a user needs.
-# file(READ) drops carriage returns, so the line ends are read as bytes.
 foreach(text README.txt user-guide.txt LICENSE.txt)
-  file(READ "${OUT}/${text}" hex HEX)
-  string(REGEX MATCHALL ".." bytes "${hex}")
-  list(JOIN bytes " " bytes)
-  string(REPLACE "0d 0a" "" without_crlf " ${bytes} ")
-  if(without_crlf MATCHES " 0[ad] ")
-    problem("${text} has line ends other than CR LF")
-  endif()
+  check_crlf("${OUT}/${text}" ${text})
 endforeach()
+check_says("${OUT}/README.txt" README.txt "Scribbet ${VERSION}" "components folder"
+           "Enable file writing (main on/off switch)" "Components > Scribbet" "c:\\nowplaying.txt"
+           "beside tessaphon.exe" "user-guide.txt")
 file(READ "${OUT}/README.txt" readme)
 string(REGEX REPLACE "[ \r\n]+" " " readme "${readme}")
-foreach(want "Scribbet ${VERSION}" "components folder" "Enable file writing (main on/off switch)"
-             "Components > Scribbet" "c:\\nowplaying.txt" "beside tessaphon.exe" "user-guide.txt")
-  string(FIND "${readme}" "${want}" at)
-  if(at LESS 0)
-    problem("README.txt does not say '${want}'")
-  endif()
-endforeach()
 # A user with the zip has nothing else: no pointer to files they were not given.
 foreach(unwanted "source repository" "docs/" ".md")
   string(FIND "${readme}" "${unwanted}" at)

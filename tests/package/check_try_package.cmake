@@ -5,27 +5,10 @@
 # utf8api.dll), Scribbet in its components folder, START-HERE.txt, the licence and the demo
 # tracks' folders; every program stripped; the texts in CR LF, START-HERE.txt with what a person
 # needs to turn the component on. package_test then starts the unpacked player under Wine.
-foreach(var ZIP OUT OBJDUMP NAME)
-  if("${${var}}" STREQUAL "")
-    message(FATAL_ERROR "check_try_package.cmake needs -D${var}=...")
-  endif()
-endforeach()
-get_filename_component(ZIP "${ZIP}" ABSOLUTE)
-get_filename_component(OUT "${OUT}" ABSOLUTE)
-if(NOT EXISTS "${ZIP}")
-  message(FATAL_ERROR "no package at ${ZIP}")
-endif()
-set(problems "")
-macro(problem text)
-  string(APPEND problems "\n  ${text}")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/zip_checks.cmake)
+zip_check_arguments(ZIP OUT OBJDUMP NAME)
 
-file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${ZIP}" WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${ZIP} does not unpack")
-endif()
+unpack_zip()
 set(top "${OUT}/${NAME}")
 
 # Exactly these files, and nothing outside the one folder.
@@ -53,36 +36,15 @@ foreach(folder ${FOLDERS})
   endif()
 endforeach()
 
-# Every program stripped: no debugging sections and no symbol table.
 foreach(program tessaphon.exe utf8api.dll components/scribbet.dll)
-  execute_process(COMMAND ${OBJDUMP} -h "${top}/${program}" OUTPUT_VARIABLE sections)
-  if(sections MATCHES "\\.debug_")
-    problem("${program} still has debugging sections")
-  endif()
-  execute_process(COMMAND ${OBJDUMP} -t "${top}/${program}" OUTPUT_VARIABLE symbols)
-  if(symbols MATCHES "\\[ *[0-9]+\\]")
-    problem("${program} still has a symbol table")
-  endif()
+  check_stripped("${top}/${program}" ${program})
 endforeach()
-
 foreach(text START-HERE.txt LICENSE.txt)
-  file(READ "${top}/${text}" hex HEX)
-  string(REGEX MATCHALL ".." bytes "${hex}")
-  list(JOIN bytes " " bytes)
-  string(REPLACE "0d 0a" "" without_crlf " ${bytes} ")
-  if(without_crlf MATCHES " 0[ad] ")
-    problem("${text} has line ends other than CR LF")
-  endif()
+  check_crlf("${top}/${text}" ${text})
 endforeach()
-file(READ "${top}/START-HERE.txt" start_here)
-string(REGEX REPLACE "[ \r\n]+" " " start_here "${start_here}")
-foreach(want "tessaphon.exe" "components\\scribbet.dll" "Components > Scribbet"
-             "Enable file writing (main on/off switch)" "c:\\nowplaying.txt" "View > Console")
-  string(FIND "${start_here}" "${want}" at)
-  if(at LESS 0)
-    problem("START-HERE.txt does not say '${want}'")
-  endif()
-endforeach()
+check_says("${top}/START-HERE.txt" START-HERE.txt "tessaphon.exe" "components\\scribbet.dll"
+           "Components > Scribbet" "Enable file writing (main on/off switch)" "c:\\nowplaying.txt"
+           "View > Console")
 
 if(problems)
   message(FATAL_ERROR "${ZIP}:${problems}")
