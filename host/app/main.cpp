@@ -18,6 +18,7 @@
 
 #include "core/host_app.h"
 #include "core/host_paths.h"
+#include "core/host_profile.h"
 #include "core/nearest_word.h"
 #include "session/session.h"
 
@@ -263,6 +264,13 @@ int run(const std::vector<std::string>& args)
     if (!pick_profile(a, profile, notes))
         return 2;
     std::string error;
+    // One player per profile: a second would save over what the first keeps. Held until the host
+    // has saved and gone.
+    tessaphon_host::profile_lock lock;
+    if (!profile.empty() && !lock.take(profile, error)) {
+        complain(windowed, error);
+        return 1;
+    }
     std::vector<std::string> components = pick_components(a, error);
     if (components.empty()) {
         for (const note& n : notes)

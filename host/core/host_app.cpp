@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/playlist_file.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -88,7 +90,7 @@ bool host_app::load(const std::string& component_path, std::string* error)
         return fail("a component is already loaded");
     if (!components_.open(component_path, services_.callback(), why))
         return fail(why);
-    profile_.read_settings(components_.all().front().stem, components_.block(0));
+    read_settings(0);
     return true;
 }
 
@@ -106,9 +108,36 @@ bool host_app::add_component(const std::string& component_path, std::string* err
     std::string why;
     if (!components_.open(component_path, services_.callback(), why))
         return fail(why);
-    loaded_component& c = components_.all().back();
-    profile_.read_settings(c.stem, c.stored);
+    read_settings(components_.count() - 1);
     return true;
+}
+
+void host_app::read_settings(std::size_t index)
+{
+    std::string note;
+    profile_.read_settings(components_.all()[index].stem, components_.block(index), note);
+    if (!note.empty())
+        console_.log(host_console_severity, note);
+}
+
+void host_app::restore_playlist()
+{
+    std::vector<track> kept;
+    std::vector<std::string> notes;
+    bool found = profile_.read_playlist(kept, notes);
+    for (std::string& n : notes)
+        console_.log(host_console_severity, std::move(n));
+    player_.set_playlist(found ? std::move(kept) : demo_playlist());
+    restored_revision_ = player_.revision();
+}
+
+bool host_app::keep_playlist()
+{
+    std::string why;
+    if (profile_.write_playlist(player_.playlist(), player_.revision() != restored_revision_, why))
+        return true;
+    console_.log(3, "the playlist was not kept: " + why);
+    return false;
 }
 
 void host_app::start()

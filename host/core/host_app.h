@@ -63,6 +63,14 @@ public:
     // Windows: the message loop until the main window closes (or WM_QUIT). Natively returns at once.
     void run_until_quit();
 
+    // The playlist kept in the profile into the player, else the demo tracks; what could not be
+    // read of it is said on the console.
+    void restore_playlist();
+    // Keeps the player's playlist in the profile: not over a file that did not read whole unless
+    // the person changed the playlist since restore_playlist. False, said on the console, when it
+    // could not be written.
+    bool keep_playlist();
+
     // Edits one record of the first component's stored block before start (see
     // loaded_components::set_setting): what sessions and tests set up first.
     void set_component_setting(std::string_view key, std::int32_t value);
@@ -75,7 +83,7 @@ public:
     host_services& services() { return services_; }
     host_console& console() { return console_; }
     const host_console& console() const { return console_; }
-    const host_profile& profile() const { return profile_; }
+    host_profile& profile() { return profile_; }
 
     // --- accounting -------------------------------------------------------------------------
     reference_report references() const;
@@ -103,6 +111,8 @@ private:
     };
 
     void pump_dialog_messages(bool& quit);
+    // Reads the stored block of the component at `index` from the profile.
+    void read_settings(std::size_t index);
 
     host_options options_;
     accounting books_;
@@ -112,6 +122,7 @@ private:
     host_services services_;
     loaded_components components_;
     host_profile profile_;
+    std::uint64_t restored_revision_ = 0; // the player's playlist as restored
 };
 
 } // namespace tessaphon_host

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/host_files.h"
+#include "titleformat/utf8.h"
 
 namespace tessaphon_host {
 
@@ -84,28 +85,73 @@ track track_from_file(const std::string& path)
     return t;
 }
 
-bool read_playlist(const std::string& file, std::vector<track>& out, std::string& error, bool* missing)
+namespace {
+
+// The entry of one line, or false when the line holds none.
+bool entry_of(const std::string& line, track& t)
 {
-    errno = 0;
-    std::FILE* f = open_file(file, "rb");
-    if (missing != nullptr)
-        *missing = f == nullptr && errno == ENOENT;
-    if (f == nullptr) {
-        error = "cannot read " + file + ": " + std::strerror(errno);
+    // Control characters have no place in a path or a tag: the line is junk.
+    for (char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            return false;
+    std::vector<std::string> fields = fields_of(line);
+    char* rest = nullptr;
+    double length = fields.size() >= 2 ? std::strtod(fields[1].c_str(), &rest) : -1;
+    if (fields.size() < 2 || fields[0].empty() || rest == fields[1].c_str() || *rest != 0 || !(length >= 0))
         return false;
+    t.path = unescaped(fields[0]);
+    t.length_seconds = length;
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+        std::size_t eq = 0;
+        while (eq < fields[i].size() && fields[i][eq] != '=')
+            eq += fields[i][eq] == '\\' ? 2 : 1;
+        if (eq >= fields[i].size() || eq == 0)
+            return false;
+        t.tags.emplace_back(unescaped(fields[i].substr(0, eq)), unescaped(fields[i].substr(eq + 1)));
     }
+    return true;
+}
+
+// UTF-16 by its mark, or by the zero byte beside the first character of text that is ASCII.
+bool is_utf16(const std::string& bytes, bool& big_endian)
+{
+    if (bytes.size() < 2)
+        return false;
+    unsigned char a = static_cast<unsigned char>(bytes[0]), b = static_cast<unsigned char>(bytes[1]);
+    big_endian = (a == 0xFE && b == 0xFF) || (a == 0 && b != 0);
+    return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF) || (a != 0 && b == 0) || (a == 0 && b != 0);
+}
+
+} // namespace
+
+playlist_reading read_playlist(const std::string& file)
+{
+    playlist_reading out;
     std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, got);
-    bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    if (!ok) {
-        error = "cannot read " + file;
-        return false;
+    whole_file read = read_whole_file(file, text, max_playlist_bytes);
+    if (!read.read) {
+        out.missing = read.missing;
+        out.refused = !read.missing;
+        out.error = read.error;
+        return out;
     }
-    std::vector<track> tracks;
+    return parse_playlist(std::move(text));
+}
+
+playlist_reading parse_playlist(std::string text)
+{
+    playlist_reading out;
+    bool big_endian = false;
+    if (is_utf16(text, big_endian)) {
+        out.utf16 = true;
+        if (big_endian)
+            for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+                std::swap(text[i], text[i + 1]);
+        text = utf8_of_utf16le(text);
+    }
+    // A mark at the start says UTF-8; it is no part of the first path.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     std::size_t start = 0;
     int line_number = 0;
     while (start < text.size()) {
@@ -117,30 +163,13 @@ bool read_playlist(const std::string& file, std::vector<track>& out, std::string
             line.pop_back();
         if (line.empty())
             continue;
-        std::vector<std::string> fields = fields_of(line);
-        char* rest = nullptr;
-        double length = fields.size() >= 2 ? std::strtod(fields[1].c_str(), &rest) : -1;
-        if (fields.size() < 2 || fields[0].empty() || rest == fields[1].c_str() || *rest != 0 || !(length >= 0)) {
-            error = file + ":" + std::to_string(line_number) + ": not a playlist entry (path, tab, length in seconds)";
-            return false;
-        }
         track t;
-        t.path = unescaped(fields[0]);
-        t.length_seconds = length;
-        for (std::size_t i = 2; i < fields.size(); ++i) {
-            std::size_t eq = 0;
-            while (eq < fields[i].size() && fields[i][eq] != '=')
-                eq += fields[i][eq] == '\\' ? 2 : 1;
-            if (eq >= fields[i].size() || eq == 0) {
-                error = file + ":" + std::to_string(line_number) + ": a tag is written name=value";
-                return false;
-            }
-            t.tags.emplace_back(unescaped(fields[i].substr(0, eq)), unescaped(fields[i].substr(eq + 1)));
-        }
-        tracks.push_back(std::move(t));
+        if (entry_of(line, t))
+            out.tracks.push_back(std::move(t));
+        else
+            out.skipped.push_back(line_number);
     }
-    out.swap(tracks);
-    return true;
+    return out;
 }
 
 bool write_playlist(const std::string& file, const std::vector<track>& tracks, std::string& error)

@@ -2,6 +2,7 @@
 // The player's playlist outside a session: the demo tracks of a first start, entries made from
 // file names (the host decodes no audio, so it makes the tags up from the name), and the playlist
 // kept in the profile folder between runs.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,33 @@ track track_from_file(const std::string& path);
 // The name of the playlist file in a profile folder.
 inline constexpr const char* playlist_file_name = "tessaphon.playlist";
 
+// A playlist file larger than this is not read: no playlist a person keeps comes near it, and
+// reading it whole would take the player's memory.
+inline constexpr std::uint64_t max_playlist_bytes = 64ull << 20;
+
+// What a reading of the playlist file found.
+struct playlist_reading {
+    std::vector<track> tracks;
+    // No file there (none kept yet).
+    bool missing = false;
+    // Not read at all (cannot be opened, or larger than max_playlist_bytes); `error` says why.
+    bool refused = false;
+    std::string error;
+    // Lines (from 1) that hold no entry and were passed over.
+    std::vector<int> skipped;
+    // Written as UTF-16 (with its mark, or by the zero bytes of ASCII text), read as such.
+    bool utf16 = false;
+    // Every line read as an entry, in the playlist's own form.
+    bool whole() const { return !missing && !refused && skipped.empty() && !utf16; }
+};
+
 // One line per track, UTF-8: path, length in seconds, then name=value tags, separated by tabs
-// (tab, line end and backslash written as \t, \n, \r, \\; "=" in a tag's name as \=). False with
-// the reason in `error` and `out` left alone; `missing` tells a file not there (none kept yet)
-// from one that cannot be read or is damaged.
-bool read_playlist(const std::string& file, std::vector<track>& out, std::string& error, bool* missing = nullptr);
+// (tab, line end and backslash written as \t, \n, \r, \\; "=" in a tag's name as \=). A UTF-8
+// mark at the start is no part of the first path. A line that is not an entry (no length, a tag
+// without "=", control characters) is passed over and named in `skipped`; the others are read.
+playlist_reading read_playlist(const std::string& file);
+// The same over the bytes of a playlist file.
+playlist_reading parse_playlist(std::string text);
 bool write_playlist(const std::string& file, const std::vector<track>& tracks, std::string& error);
 
 } // namespace tessaphon_host

@@ -76,33 +76,10 @@ void host_gui::build_player()
     main_window& main = main_;
     if (main.handle() == nullptr)
         return;
-    if (app_.player().playlist().empty()) {
-        std::vector<track> kept;
-        std::string why;
-        const std::string& profile = app_.profile().folder();
-        std::string file = profile.empty() ? std::string() : profile + "\\" + playlist_file_name;
-        bool missing = false;
-        if (!file.empty() && read_playlist(file, kept, why, &missing)) {
-            app_.player().set_playlist(std::move(kept));
-        } else {
-            // A playlist that cannot be read is said; the demo tracks then take its place.
-            if (!file.empty() && !missing)
-                app_.console().log(2, "the playlist was not read: " + why);
-            app_.player().set_playlist(demo_playlist());
-        }
-    }
+    if (app_.player().playlist().empty())
+        app_.restore_playlist();
     panel_->console_open = [this] { return console_->handle() != nullptr; };
     player_built_ = panel_->create(main.handle());
-}
-
-void host_gui::keep_playlist()
-{
-    const std::string& profile = app_.profile().folder();
-    if (profile.empty())
-        return;
-    std::string why;
-    if (!write_playlist(profile + "\\" + playlist_file_name, app_.player().playlist(), why))
-        app_.console().log(3, "the playlist was not kept: " + why);
 }
 
 bool host_gui::open_console()
@@ -133,7 +110,7 @@ void host_gui::build_menus()
                 if (other != window && IsWindow(other))
                     SendMessageW(other, WM_CLOSE, 0, 0);
             if (player_built_)
-                keep_playlist();
+                app_.keep_playlist();
             panel_->destroy();
         }
         return panel_->handle(window, message, wp, lp, result);

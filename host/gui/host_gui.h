@@ -49,8 +49,6 @@ public:
     HWND current_page() const;
 
 private:
-    void keep_playlist();
-
     host_app& app_;
     main_window& main_;
     std::unique_ptr<preferences_window> prefs_;

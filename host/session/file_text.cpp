@@ -45,31 +45,6 @@ std::string from_ansi(std::string_view bytes)
     return out;
 }
 
-std::string from_utf16le(std::string_view bytes)
-{
-    std::string out;
-    std::size_t i = 0;
-    auto unit = [&](std::size_t at) {
-        return static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
-                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
-    };
-    for (; i + 1 < bytes.size(); i += 2) {
-        char16_t u = unit(i);
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-            char16_t low = unit(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        append_utf8(out, (u >= 0xD800 && u < 0xE000) ? replacement : char32_t(u));
-    }
-    if (i < bytes.size())
-        append_utf8(out, replacement); // an odd last byte
-    return out;
-}
-
 // Keeps well-formed sequences as they are and replaces each bad byte.
 std::string checked_utf8(std::string_view bytes)
 {
@@ -262,7 +237,7 @@ decoded_text decode_file_text(std::string_view bytes)
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return {checked_utf8(bytes.substr(3)), "UTF-8"};
     if (bytes.substr(0, 2) == "\xFF\xFE")
-        return {from_utf16le(bytes.substr(2)), "UTF-16LE"};
+        return {utf8_of_utf16le(bytes.substr(2)), "UTF-16LE"};
     return {from_ansi(bytes), "ANSI"};
 }
 

@@ -73,8 +73,9 @@ TEST(playlist_file, kept_playlist_reads_back_as_written)
     std::string file = scratch.file("tessaphon.playlist");
     std::string error;
     ASSERT_TRUE(tessaphon_host::write_playlist(file, tracks, error)) << error;
-    std::vector<tessaphon_host::track> back;
-    ASSERT_TRUE(tessaphon_host::read_playlist(file, back, error)) << error;
+    tessaphon_host::playlist_reading reading = tessaphon_host::read_playlist(file);
+    ASSERT_TRUE(reading.whole()) << reading.error;
+    const std::vector<tessaphon_host::track>& back = reading.tracks;
     ASSERT_EQ(back.size(), tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         EXPECT_EQ(back[i].path, tracks[i].path);
@@ -83,22 +84,25 @@ TEST(playlist_file, kept_playlist_reads_back_as_written)
     }
 }
 
-TEST(playlist_file, a_damaged_playlist_is_refused_with_its_line)
+TEST(playlist_file, a_line_that_is_no_entry_is_passed_over_and_named)
 {
     test_support::scratch_folder scratch{"host-playlist-bad"};
     std::string file = scratch.file("tessaphon.playlist");
-    std::string error;
-    std::vector<tessaphon_host::track> out{tessaphon_host::track{}};
-    bool missing = false;
-    EXPECT_FALSE(tessaphon_host::read_playlist(file, out, error, &missing));
-    EXPECT_TRUE(missing); // none kept yet
-    const char* damaged[] = {"a.mp3\t10\nb.mp3\tlong\n", "a.mp3\t10\nb.mp3\t10\tnotag\n", "a.mp3\t10\n\t10\n"};
-    for (const char* text : damaged) {
+    tessaphon_host::playlist_reading none = tessaphon_host::read_playlist(file);
+    EXPECT_TRUE(none.missing); // none kept yet
+    EXPECT_FALSE(none.whole());
+    using namespace std::string_literals;
+    const std::string damaged[] = {"a.mp3\t10\nb.mp3\tlong\nc.mp3\t1\n", "a.mp3\t10\nb.mp3\t10\tnotag\nc.mp3\t1\n",
+                                   "a.mp3\t10\n\t10\nc.mp3\t1\n", "a.mp3\t10\nb\0.mp3\t10\nc.mp3\t1\n"s};
+    for (const std::string& text : damaged) {
         std::ofstream(file, std::ios::binary) << text;
-        EXPECT_FALSE(tessaphon_host::read_playlist(file, out, error, &missing)) << text;
-        EXPECT_FALSE(missing);
-        EXPECT_EQ(error.rfind(file + ":2: ", 0), 0u) << error;
-        EXPECT_EQ(out.size(), 1u); // left as it was
+        tessaphon_host::playlist_reading r = tessaphon_host::read_playlist(file);
+        EXPECT_FALSE(r.missing);
+        EXPECT_FALSE(r.whole());
+        EXPECT_EQ(r.skipped, std::vector<int>{2}) << text;
+        ASSERT_EQ(r.tracks.size(), 2u) << text;
+        EXPECT_EQ(r.tracks[0].path, "a.mp3");
+        EXPECT_EQ(r.tracks[1].path, "c.mp3");
     }
 }
 
