@@ -596,12 +596,19 @@ TEST_F(update_timer, stored_interval_runs_as_the_page_would_show_it)
 {
     struct interval_case {
         std::int32_t stored;
-        std::size_t ticks_in_a_second;
+        std::uint32_t runs_at_ms; // 0: never within the pump
     };
     const interval_case cases[] = {
-        {100, 10}, {250, 4}, {999999999, 0}, {99, 1},         {1, 1},
-        {0, 1},    {-1, 1},  {INT32_MIN, 1}, {1000000000, 1}, {INT32_MAX, 1},
+        {100, 100}, {250, 250}, {999999999, 0},    {99, 1000},         {1, 1000},
+        {0, 1000},  {-1, 1000}, {INT32_MIN, 1000}, {1000000000, 1000}, {INT32_MAX, 1000},
     };
+#ifdef _WIN32
+    // Real timers drift and lose a tick under load, so the pump is long enough that the repaired
+    // 1000 ms gives two ticks where the untouched 999999999 ms gives none: the two never look alike.
+    constexpr std::uint32_t pump_ms = 2500;
+#else
+    constexpr std::uint32_t pump_ms = 1000;
+#endif
     for (const interval_case& c : cases) {
         SCOPED_TRACE(c.stored);
         std::filesystem::remove(output());
@@ -609,13 +616,15 @@ TEST_F(update_timer, stored_interval_runs_as_the_page_would_show_it)
         st::write_timer.set_value(c.stored);
         scribbet::restart_timer();
         std::size_t before = entries();
-        pump_timers(1000);
+        pump_timers(pump_ms);
         scribbet::stop_timer();
+        const std::size_t ticks = c.runs_at_ms == 0 ? 0 : pump_ms / c.runs_at_ms;
 #ifdef _WIN32
-        // Real timers drift: a tick more or less, but never the hundred a 1 ms interval gives.
-        EXPECT_LE(entries() - before, c.ticks_in_a_second + 1);
+        // A tick more at most, never the hundreds a 1 ms interval gives; at least half of them.
+        EXPECT_LE(entries() - before, ticks + 1);
+        EXPECT_GE(entries() - before, ticks / 2);
 #else
-        EXPECT_EQ(entries() - before, c.ticks_in_a_second);
+        EXPECT_EQ(entries() - before, ticks);
 #endif
         EXPECT_EQ(st::write_timer.get(), c.stored);
     }

@@ -24,6 +24,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+
+#include "virtual_system/test_interface.h"
 #endif
 
 namespace {
@@ -295,6 +297,45 @@ TEST_F(loader, registry_lists_seven_services_newest_first)
     }
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
 }
+
+#ifndef _WIN32
+// A load that finds no memory: the two watches' hooks, the only objects made on the heap as the
+// library loads, are missing from the registry (the host could not reach them, so the watches never
+// look for their settings), and the library answers all the same.
+class loader_without_memory : public loader {
+protected:
+    void SetUp() override
+    {
+        posix_fail_heap_from(1);
+        loader::SetUp();
+        posix_fail_heap_from(0);
+    }
+    void TearDown() override
+    {
+        posix_fail_heap_from(0);
+        loader::TearDown();
+    }
+};
+
+TEST_F(loader_without_memory, leaves_the_watch_hooks_out_of_the_registry)
+{
+    const char* const expected[] = {
+        "{CC01B85A-5C66-4E66-810C-E8B89195F5CD}", // playback_events
+        "{7838CB42-3A27-487E-9012-F0BD54631D81}", // startup_shutdown_hook
+        "{10BB3EBD-DDF7-4975-A3CC-23084829453E}", // component_info
+        "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
+        "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
+    };
+    std::vector<tessaphon::service_entry*> entries = walk();
+    ASSERT_EQ(entries.size(), 5u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        tessaphon::guid found = class_of(entries[i]);
+        EXPECT_TRUE(found == guid_from_text(expected[i])) << "entry " << i << ": " << guid_text(found);
+    }
+    EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
+    EXPECT_FALSE(save().empty());
+}
+#endif
 
 TEST_F(loader, create_hands_out_the_same_object_with_one_more_reference)
 {
