@@ -130,6 +130,8 @@ void close_entry(entry_handle entry);
 std::uint32_t random_bits();
 // GetCurrentProcessId.
 std::uint32_t process_id();
+// GetCurrentThreadId: never 0 for a running thread.
+std::uint32_t thread_id();
 // OpenProcess(SYNCHRONIZE) and WaitForSingleObject with no wait: false only when no process of
 // that id runs (a process the caller may not open counts as running).
 bool process_running(std::uint32_t id);

@@ -128,6 +128,11 @@ std::uint32_t process_id()
     return known;
 }
 
+std::uint32_t thread_id()
+{
+    return static_cast<std::uint32_t>(gettid());
+}
+
 bool process_running(std::uint32_t id)
 {
     return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;

@@ -29,11 +29,14 @@ struct rename_info_ex {
 
 using set_file_information_fn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 
+// Looked up as the library loads, not at the first replace: the lookup takes the loader lock, which
+// an unload on another thread may hold while it waits for this very write to end.
+const set_file_information_fn set_file_information_ptr = reinterpret_cast<set_file_information_fn>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle")));
+
 set_file_information_fn set_file_information()
 {
-    static const auto fn = reinterpret_cast<set_file_information_fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle")));
-    return fn;
+    return set_file_information_ptr;
 }
 
 // The rename that Windows 10 offers: it may replace a file that readers hold open with delete

@@ -63,6 +63,11 @@ std::uint32_t process_id()
     return GetCurrentProcessId();
 }
 
+std::uint32_t thread_id()
+{
+    return GetCurrentThreadId();
+}
+
 bool process_running(std::uint32_t id)
 {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);

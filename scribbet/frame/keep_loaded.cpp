@@ -8,6 +8,8 @@ std::atomic<std::int32_t> holds{0};
 // Frames of the library's code now running, and how many of them are calls from the host.
 std::atomic<std::int32_t> frames{0};
 std::atomic<std::int32_t> host_frames{0};
+// The thread whose call took the count of frames from 0: the host's thread, which alone calls in.
+std::atomic<std::uint32_t> frames_thread{0};
 // The reference taken with the first hold; without it nothing is given back.
 std::atomic<bool> referenced{false};
 // Set as the module unloads all the same: from then on a hold given back gives back nothing.
@@ -61,7 +63,8 @@ void forget_library_holds()
 
 library_call::library_call()
 {
-    ++frames;
+    if (frames++ == 0)
+        frames_thread = platform::thread_id();
 }
 
 library_call::~library_call()
@@ -82,6 +85,19 @@ host_call::~host_call()
 std::int32_t library_frames()
 {
     return frames;
+}
+
+bool wait_for_library_code_elsewhere(std::uint32_t bound_ms)
+{
+    const std::uint32_t self = platform::thread_id();
+    const std::uint32_t start = platform::tick_ms();
+    // The frames of the thread that unloads are its own calls, which wait for nothing.
+    while (frames > 0 && frames_thread != self) {
+        if (platform::tick_ms() - start >= bound_ms)
+            return false;
+        platform::sleep_ms(1);
+    }
+    return true;
 }
 
 thread_timer::thread_timer(std::uintptr_t requested_id, void (*tick)()) : requested_id_(requested_id), tick_(tick)

@@ -70,6 +70,11 @@ private:
 
 // Frames of the library's code now running, on every thread together.
 std::int32_t library_frames();
+// For the module as it unloads (under the loader lock): while a call of the library still runs on
+// another thread, as when a host lets go of the library from a second thread while its own thread
+// is inside a write, waits for that call to leave, up to `bound_ms`, so that the write ends whole and
+// returns into code that is still there. True when no other thread runs the library's code now.
+bool wait_for_library_code_elsewhere(std::uint32_t bound_ms);
 
 // A thread timer without a window that holds the library while it runs: the system calls it
 // whether or not the host still has the library. Its ticks come through one trampoline that marks

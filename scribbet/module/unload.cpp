@@ -14,10 +14,23 @@
 // killed (on their own thread) and the windows are left to the system's default handling instead of
 // destroyed, which would send messages to the host's windows. At process exit (reserved not null)
 // the system ends them all itself.
+namespace {
+
+// Long enough for a write of a hundred megabytes on a slow disk.
+constexpr std::uint32_t unload_patience_ms = 10000;
+
+} // namespace
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason != DLL_PROCESS_DETACH)
         return TRUE;
+    // Nothing is undone under a call that still runs on another thread: a host that lets go of the
+    // library from a second thread while its own thread writes has the write end whole. A call that
+    // needs the loader lock meanwhile cannot end, hence the bound; at process exit the other threads
+    // are gone already.
+    if (reserved == nullptr)
+        scribbet::wait_for_library_code_elsewhere(unload_patience_ms);
     // Whatever still holds the library (at process exit, or below) gives back nothing from here on:
     // the static objects destroyed after this function would otherwise give their holds back.
     const bool held = scribbet::library_holds() > 0;

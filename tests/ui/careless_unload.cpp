@@ -16,17 +16,22 @@
 //             retry       a write waiting to be retried: the one-step replace meets a file that a
 //                         reader holds, so the new text waits beside it on the retry timer (for
 //                         2 s, then it is written in place); nothing else open
+//             write       a 60 MB text written in place from the menu command on the host's thread,
+//                         and FreeLibrary from the second thread while that write runs (the
+//                         library's first fwrite waits 300 ms for it): the write must end whole
+//                         (the unload waits for it), and nothing may run in the unloaded image
+//             replace     the same with the one-step replace
 //             refused     as everything, but the system refuses the library its reference on
 //                         itself, so FreeLibrary unloads it at once: the timer and the windows
 //                         must be undone there, sending nothing (only on the owning thread, the one
 //                         that can kill the timer; the host must not call its watches after that)
 //   THREAD    owner       FreeLibrary on the thread that owns the timer and the windows
-//             other       FreeLibrary on a second thread
+//             other       FreeLibrary on a second thread (the only one for write and replace)
 // Where only windows or the retry held the library, it must be gone once the host has closed them
 // or the retry is over; where the reference was refused, at once.
 // Exit 0: as it should be; 2: the set-up did not take; 3: the unloaded image was used, or a crash;
 // 4: FreeLibrary sent messages or did not return; 5: the library stayed loaded with nothing left
-// that could call it.
+// that could call it; 6: the write was cut short.
 #include <windows.h>
 
 #include <cstdint>
@@ -227,6 +232,84 @@ private:
     static inline void* table[7] = {};
 };
 
+// The write states. The library's fwrite is the test's: its first call lets the second thread know
+// that the write runs, gives it 300 ms to let go of the library, then writes, so FreeLibrary always
+// comes while the host's thread is inside the library's write.
+using fwrite_fn = std::size_t(__cdecl*)(const void*, std::size_t, std::size_t, std::FILE*);
+fwrite_fn real_fwrite = nullptr;
+HANDLE write_runs = nullptr;
+std::size_t __cdecl slow_first_fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* file)
+{
+    static LONG calls = 0;
+    if (InterlockedIncrement(&calls) == 1) {
+        SetEvent(write_runs);
+        Sleep(300);
+    }
+    return real_fwrite(data, size, count, file);
+}
+
+struct free_during_write {
+    HMODULE module;
+    std::filesystem::path out;
+    std::uintmax_t size_at_free = 0;
+    DWORD freed_after_ms = 0;
+};
+
+DWORD WINAPI free_once_the_write_runs(void* parameter)
+{
+    auto& job = *static_cast<free_during_write*>(parameter);
+    if (WaitForSingleObject(write_runs, 20000) != WAIT_OBJECT_0)
+        return 1;
+    job.size_at_free = size_of(job.out);
+    const DWORD freeing = GetTickCount();
+    FreeLibrary(job.module);
+    job.freed_after_ms = GetTickCount() - freeing;
+    return 0;
+}
+
+// The write states: the host's thread writes a long text while a second thread lets go of the
+// library. Never returns.
+[[noreturn]] void write_while_freed(tessaphon_host::host_app& app, const std::filesystem::path& out)
+{
+    const std::uintmax_t text_bytes = 60u << 20;
+    HMODULE module = GetModuleHandleW(L"scribbet.dll");
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
+    image_start = reinterpret_cast<std::uintptr_t>(module);
+    image_end = image_start + nt->OptionalHeader.SizeOfImage;
+    write_runs = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    redirect_import(module, "fwrite", reinterpret_cast<void*>(slow_first_fwrite),
+                    reinterpret_cast<void**>(&real_fwrite));
+    if (write_runs == nullptr || real_fwrite == nullptr)
+        finish(2, "the component does not import fwrite");
+    free_during_write job{module, out};
+    HANDLE thread = CreateThread(nullptr, 0, free_once_the_write_runs, &job, 0, nullptr);
+    if (thread == nullptr)
+        finish(2, "no second thread");
+    const DWORD start = GetTickCount();
+    // Run through the host's menu, as a user would: the call into the library is the host's own.
+    app.run_menu_command("Scribbet/Write text file now");
+    const DWORD wrote_ms = GetTickCount() - start;
+    if (WaitForSingleObject(thread, 20000) != WAIT_OBJECT_0)
+        finish(4, "FreeLibrary on the second thread did not return");
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    if (code != 0)
+        finish(2, "the write did not begin");
+    if (GetModuleHandleW(L"scribbet.dll") != nullptr)
+        finish(2, "the library stayed loaded");
+    std::printf("careless_unload: FreeLibrary at %ju of %ju bytes returned after %lu ms; the write took %lu ms\n",
+                job.size_at_free, text_bytes, job.freed_after_ms, wrote_ms);
+    const std::uintmax_t size = size_of(out);
+    if (size != text_bytes) {
+        std::printf("careless_unload: the file holds %ju of the %ju bytes\n", size, text_bytes);
+        finish(6, "the write was cut short");
+    }
+    DeleteFileW(out.c_str());
+    finish(0, "the write ended whole and nothing ran in the unloaded image");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -237,8 +320,11 @@ int main(int argc, char** argv)
     const bool known_state = state == "timer" || state == "page" || state == "help" || state == "watches" ||
                              state == "everything" || state == "retry";
     const bool refused = state == "refused";
-    if (!(known_state || (refused && thread == "owner")) || (thread != "owner" && thread != "other"))
-        finish(2, "usage: careless_unload timer|page|help|watches|everything|retry owner|other, or refused owner");
+    const bool writing = state == "write" || state == "replace";
+    if (!(known_state || (refused && thread == "owner") || (writing && thread == "other")) ||
+        (thread != "owner" && thread != "other"))
+        finish(2, "usage: careless_unload timer|page|help|watches|everything|retry owner|other, refused owner, "
+                  "or write|replace other");
     const bool everything = state == "everything" || refused;
     const bool started = state == "watches" || everything;
     const bool timer = state == "timer" || everything;
@@ -270,8 +356,18 @@ int main(int argc, char** argv)
     app->set_component_setting("write_timer", 100);
     app->set_component_setting("on_flow_change", 1);
     std::string error;
+    if (writing) {
+        app->set_component_setting("append_text", 0);
+        app->set_component_setting("replace_in_one_step", state == "replace" ? 1 : 0);
+        app->set_component_setting("stopped_string", std::string(60u << 20, 'w'));
+    }
     if (!app->load(test_support::utf8(test_support::component_path()), &error))
         finish(2, error.c_str());
+    if (writing) {
+        const std::vector<std::uint8_t>& stored = app->stored_settings();
+        app->link()->load_settings(stored.data(), static_cast<std::int32_t>(stored.size()));
+        write_while_freed(*app, out);
+    }
     if (refused) {
         redirect_import(GetModuleHandleW(L"scribbet.dll"), "GetModuleHandleExW",
                         reinterpret_cast<void*>(refuse_references),
