@@ -27,6 +27,10 @@
 //                         that can kill the timer; the host must not call its watches after that)
 //   THREAD    owner       FreeLibrary on the thread that owns the timer and the windows
 //             other       FreeLibrary on a second thread (the only one for write and replace)
+//             owner_twice, other_twice   FreeLibrary twice on that thread: the host gives back a
+//                         reference it never had, and with it the library's own. Only what can be
+//                         undone from that thread survives it: the windows from either thread, the
+//                         timer from its own (a thread timer is killed only by its own thread)
 // Where only windows or the retry held the library, it must be gone once the host has closed them
 // or the retry is over; where the reference was refused, at once.
 // Exit 0: as it should be; 2: the set-up did not take; 3: the unloaded image was used, or a crash;
@@ -135,9 +139,13 @@ LRESULT CALLBACK count_sent_messages(int code, WPARAM wp, LPARAM lp)
     return CallNextHookEx(nullptr, code, wp, lp);
 }
 
+// How many times the host calls FreeLibrary.
+int frees = 1;
+
 DWORD WINAPI free_on_this_thread(void* module)
 {
-    FreeLibrary(static_cast<HMODULE>(module));
+    for (int i = 0; i < frees; ++i)
+        FreeLibrary(static_cast<HMODULE>(module));
     return 0;
 }
 
@@ -156,7 +164,8 @@ void free_library(HMODULE module, bool other_thread)
             finish(4, "FreeLibrary on the second thread did not return");
         CloseHandle(thread);
     } else {
-        FreeLibrary(module);
+        for (int i = 0; i < frees; ++i)
+            FreeLibrary(module);
     }
     UnhookWindowsHookEx(hook);
     if (messages_sent != 0) {
@@ -316,7 +325,12 @@ int main(int argc, char** argv)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const std::string state = argc > 2 ? argv[1] : "";
-    const std::string thread = argc > 2 ? argv[2] : "";
+    std::string thread = argc > 2 ? argv[2] : "";
+    // Twice: the host gives back a reference it never had, and with it the library's own.
+    if (thread == "owner_twice" || thread == "other_twice") {
+        thread.resize(thread.size() - 6);
+        frees = 2;
+    }
     const bool known_state = state == "timer" || state == "page" || state == "help" || state == "watches" ||
                              state == "everything" || state == "retry";
     const bool refused = state == "refused";
