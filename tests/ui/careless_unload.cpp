@@ -438,7 +438,7 @@ int main(int argc, char** argv)
 
     // No on_shutdown, no release of the host's references, no closing of windows.
     free_library(module, thread == "other");
-    if (refused && GetModuleHandleW(L"scribbet.dll") != nullptr)
+    if ((refused || frees == 2) && GetModuleHandleW(L"scribbet.dll") != nullptr)
         finish(2, "the library stayed loaded without its reference");
 
     // The host goes on: its windows around the page and the help window send them messages, the
