@@ -9,11 +9,6 @@
 #include "ui/help_window.h"
 #include "ui/prefs_page.h"
 
-// Only when the library could not take its reference can something still be live here. This runs
-// under the loader lock, so nothing is sent anywhere, least of all into the host: the timers are
-// killed (on their own thread) and the windows are left to the system's default handling instead of
-// destroyed, which would send messages to the host's windows. At process exit (reserved not null)
-// the system ends them all itself.
 namespace {
 
 // Long enough for a write of a hundred megabytes on a slow disk.
@@ -21,6 +16,12 @@ constexpr std::uint32_t unload_patience_ms = 10000;
 
 } // namespace
 
+// Only when the library could not take its reference, or a host gave back more than it had, can
+// something still be live here. This runs under the loader lock, so nothing is sent anywhere, least
+// of all into the host: the timers are killed (which works only on their own thread) and the
+// windows are left to the system's default handling instead of destroyed, which would send
+// messages to the host's windows. At process exit (reserved not null) the system ends them all
+// itself.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason != DLL_PROCESS_DETACH)
