@@ -297,7 +297,7 @@ DWORD WINAPI free_once_the_write_runs(void* parameter)
         finish(2, "no second thread");
     const DWORD start = GetTickCount();
     // Run through the host's menu, as a user would: the call into the library is the host's own.
-    app.run_menu_command("Scribbet/Write text file now");
+    app.components().run_menu_command("Scribbet/Write text file now");
     const DWORD wrote_ms = GetTickCount() - start;
     if (WaitForSingleObject(thread, 20000) != WAIT_OBJECT_0)
         finish(4, "FreeLibrary on the second thread did not return");
@@ -378,8 +378,8 @@ int main(int argc, char** argv)
     if (!app->load(test_support::utf8(test_support::component_path()), &error))
         finish(2, error.c_str());
     if (writing) {
-        const std::vector<std::uint8_t>& stored = app->stored_settings();
-        app->link()->load_settings(stored.data(), static_cast<std::int32_t>(stored.size()));
+        const std::vector<std::uint8_t>& stored = app->components().stored_settings();
+        app->components().link()->load_settings(stored.data(), static_cast<std::int32_t>(stored.size()));
         write_while_freed(*app, out);
     }
     if (refused) {
