@@ -160,6 +160,9 @@ protected:
         return out;
     }
 
+    // The registry holds entries of exactly these classes, in this order.
+    void expect_registry(const std::vector<const char*>& expected) const;
+
     static tessaphon::guid class_of(tessaphon::service_entry* e)
     {
         tessaphon::guid g;
@@ -277,10 +280,20 @@ std::string guid_text(const tessaphon::guid& g)
     return text;
 }
 
+void loader::expect_registry(const std::vector<const char*>& expected) const
+{
+    std::vector<tessaphon::service_entry*> entries = walk();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        tessaphon::guid found = class_of(entries[i]);
+        EXPECT_TRUE(found == guid_from_text(expected[i])) << "entry " << i << ": " << guid_text(found);
+    }
+}
+
 TEST_F(loader, registry_lists_seven_services_newest_first)
 {
     // In the order the host walks them: the last registered first.
-    const char* const expected[] = {
+    expect_registry({
         "{CC01B85A-5C66-4E66-810C-E8B89195F5CD}", // playback_events
         "{7838CB42-3A27-487E-9012-F0BD54631D81}", // startup_shutdown_hook
         "{7838CB42-3A27-487E-9012-F0BD54631D81}", // the watch on "CORE/Stop after current"
@@ -288,13 +301,7 @@ TEST_F(loader, registry_lists_seven_services_newest_first)
         "{10BB3EBD-DDF7-4975-A3CC-23084829453E}", // component_info
         "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
-    };
-    std::vector<tessaphon::service_entry*> entries = walk();
-    ASSERT_EQ(entries.size(), 7u);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        tessaphon::guid found = class_of(entries[i]);
-        EXPECT_TRUE(found == guid_from_text(expected[i])) << "entry " << i << ": " << guid_text(found);
-    }
+    });
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
 }
 
@@ -319,19 +326,13 @@ protected:
 
 TEST_F(loader_without_memory, leaves_the_watch_hooks_out_of_the_registry)
 {
-    const char* const expected[] = {
+    expect_registry({
         "{CC01B85A-5C66-4E66-810C-E8B89195F5CD}", // playback_events
         "{7838CB42-3A27-487E-9012-F0BD54631D81}", // startup_shutdown_hook
         "{10BB3EBD-DDF7-4975-A3CC-23084829453E}", // component_info
         "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
-    };
-    std::vector<tessaphon::service_entry*> entries = walk();
-    ASSERT_EQ(entries.size(), 5u);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        tessaphon::guid found = class_of(entries[i]);
-        EXPECT_TRUE(found == guid_from_text(expected[i])) << "entry " << i << ": " << guid_text(found);
-    }
+    });
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
     EXPECT_FALSE(save().empty());
 }
