@@ -184,11 +184,11 @@ std::vector<std::string> pick_components(const arguments& a, std::string& error)
     if (!a.component.empty())
         return {a.component};
     const std::string folder = program_folder();
-    const std::string components = folder + "/components";
+    const std::string components = path_in(folder, "components");
     std::vector<std::string> found = components_in(components);
     if (!found.empty())
         return found;
-    std::string beside = folder + "/scribbet" + component_suffix();
+    std::string beside = path_in(folder, std::string("scribbet") + component_suffix());
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::u8path(beside), ec))
         return {beside};
@@ -318,7 +318,7 @@ int run(const std::vector<std::string>& args)
         tessaphon_host::session_options so;
         so.show_file = a.show_file;
         // Sessions write into the build tree, never beside the session file among the sources.
-        so.output_dir = a.output_dir.empty() ? program_folder() + "/sessions" : a.output_dir;
+        so.output_dir = a.output_dir.empty() ? path_in(program_folder(), "sessions") : a.output_dir;
         result = tessaphon_host::run_session(app, a.session, so);
     } else {
         app.start();

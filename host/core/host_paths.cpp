@@ -56,6 +56,18 @@ std::string program_folder()
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+std::string path_in(const std::string& folder, const std::string& name)
+{
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
+        return folder + name;
+    return folder + separator + name;
+}
+
 const char* component_suffix()
 {
 #ifdef _WIN32

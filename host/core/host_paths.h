@@ -10,6 +10,10 @@ namespace tessaphon_host {
 // The folder of the running program (UTF-8, no trailing separator).
 std::string program_folder();
 
+// `name` in `folder`, joined with the system's separator (a backslash on Windows), so that a path
+// the host shows is written one way throughout.
+std::string path_in(const std::string& folder, const std::string& name);
+
 // The file name ending of a component library on this system (".dll", ".so").
 const char* component_suffix();
 

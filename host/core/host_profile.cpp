@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/host_files.h"
+#include "core/host_paths.h"
 #include "core/playlist_file.h"
 
 #ifdef _WIN32
@@ -26,12 +27,6 @@
 namespace tessaphon_host {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char folder_separator = '\\';
-#else
-constexpr char folder_separator = '/';
-#endif
 
 void make_folder(const std::string& dir)
 {
@@ -93,12 +88,7 @@ std::string line_list(const std::vector<int>& lines)
 
 std::string host_profile::file(const std::string& name) const
 {
-    if (folder_.empty())
-        return {};
-    std::string path = folder_;
-    if (path.back() != '/' && path.back() != '\\')
-        path += folder_separator;
-    return path + name;
+    return folder_.empty() ? std::string() : path_in(folder_, name);
 }
 
 void host_profile::read_settings(const std::string& stem, std::vector<std::uint8_t>& stored, std::string& note)

@@ -1,5 +1,7 @@
 #include "gui/main_window.h"
 
+#include <algorithm>
+
 #include "core/host_app.h"
 
 namespace tessaphon_host {
@@ -14,6 +16,39 @@ bool register_window_class(const wchar_t* name, WNDPROC procedure, int backgroun
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
     wc.lpszClassName = name;
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void place_window(HWND window, HWND owner, placement where)
+{
+    HMONITOR monitor = MonitorFromWindow(owner != nullptr ? owner : window, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT area{};
+    if (GetMonitorInfoW(monitor, &info))
+        area = info.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT own = area;
+    if (owner != nullptr)
+        GetWindowRect(owner, &own);
+    RECT mine{};
+    GetWindowRect(window, &mine);
+    const LONG width = mine.right - mine.left;
+    const LONG height = mine.bottom - mine.top;
+    LONG x = own.left + (own.right - own.left - width) / 2;
+    LONG y = own.top + (own.bottom - own.top - height) / 2;
+    if (where == placement::beside && owner != nullptr) {
+        if (own.bottom + height <= area.bottom) {
+            x = own.left;
+            y = own.bottom;
+        } else if (own.right + width <= area.right) {
+            x = own.right;
+            y = own.top;
+        }
+    }
+    x = std::max(area.left, std::min(x, area.right - width));
+    y = std::max(area.top, std::min(y, area.bottom - height));
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 namespace {
@@ -47,6 +82,7 @@ bool main_window::create(const std::wstring& title)
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&main_window::procedure));
     bar_ = CreateMenu();
     SetMenu(window_, bar_);
+    place_window(window_, nullptr);
     return true;
 }
 

@@ -16,6 +16,12 @@ class host_app;
 // such as COLOR_WINDOW); true when it is registered, also by an earlier call.
 bool register_window_class(const wchar_t* name, WNDPROC procedure, int background);
 
+// Where a window of the host opens: centred on its owner, or beside it (below it when there is
+// room on its screen, else to its right); a window without an owner centred on the screen. It
+// stays inside the owner's screen, so no two windows open stacked in one corner.
+enum class placement { centred, beside };
+void place_window(HWND window, HWND owner, placement where = placement::centred);
+
 class main_window {
 public:
     main_window() = default;

@@ -160,6 +160,7 @@ bool entry_editor::open(HWND owner)
     HWND note = child(window_, L"STATIC", L"", 0, entry_note, font_);
     MoveWindow(note, 12, y + 6, 296, 40, FALSE);
     app_.services().track_host_window(window_, true);
+    place_window(window_, owner);
     ShowWindow(window_, SW_SHOW);
     SetFocus(GetDlgItem(window_, entry_path));
     return true;

@@ -96,6 +96,8 @@ bool preferences_window::open(HWND owner, const std::string& page_name)
     app_.services().track_host_window(window_, true);
     ShowWindow(window_, SW_SHOW);
     select(page_name);
+    // Placed once the first page has given the window its size.
+    place_window(window_, owner);
     SetFocus(tree_);
     return true;
 }

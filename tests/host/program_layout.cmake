@@ -46,7 +46,13 @@ file(REMOVE "${DIR}/components/zz-second${component_ext}")
 
 # Not a library: named, with the system's reason after the path, and left out.
 file(WRITE "${DIR}/components/a-broken${component_ext}" "not a library")
-run_in_layout(0 "tessaphon: cannot load [^\n]*a-broken${component_ext}: [A-Za-z%][^\n]+; the host runs without it")
+if(component_ext STREQUAL ".dll")
+  # Written the system's way, one separator throughout: ...\components\a-broken.dll.
+  set(broken_path "[A-Za-z]:[^/\n]*\\\\components\\\\a-broken\\.dll")
+else()
+  set(broken_path "[^\n]*/components/a-broken\\.so")
+endif()
+run_in_layout(0 "tessaphon: cannot load ${broken_path}: [A-Za-z%][^\n]+; the host runs without it")
 if(NOT EXISTS "${DIR}/out/layout.txt")
   message(FATAL_ERROR "the component beside the broken one wrote nothing")
 endif()

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,89 @@ TEST(host_gui, console_window_lists_every_message_with_time_and_severity)
     EXPECT_EQ(cell(ListView_GetItemCount(rows) - 1, 1), "3 error");
     SendMessageW(console, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(console));
+}
+
+// Each window opens on its owner or beside it instead of stacked in one corner: the main window in
+// the middle of the screen, the preferences and the entry editor centred on it, the console below
+// it.
+TEST(host_gui, windows_open_on_or_beside_their_owner)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app(), s.main());
+    gui.build_menus();
+    gui.build_player();
+    HWND main = s.app().services().main_window();
+    auto rect_of = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r;
+    };
+    auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    auto same_place = [](POINT a, POINT b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; };
+    RECT screen{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0));
+    EXPECT_TRUE(same_place(centre(rect_of(main)), centre(screen)));
+
+    // Away from the middle, with room below it for the console.
+    SetWindowPos(main, nullptr, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const RECT owner = rect_of(main);
+    ASSERT_TRUE(gui.open_preferences());
+    EXPECT_TRUE(same_place(centre(rect_of(gui.preferences())), centre(owner)));
+    gui.close_preferences();
+
+    choose_menu_item(main, popup(GetMenu(main), L"File"), L"Add entry...");
+    HWND entry = FindWindowW(L"tessaphon_entry", nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(same_place(centre(rect_of(entry)), centre(owner)));
+    SendMessageW(entry, WM_CLOSE, 0, 0);
+
+    ASSERT_TRUE(gui.open_console());
+    const RECT console = rect_of(gui.console());
+    EXPECT_EQ(console.top, owner.bottom);
+    EXPECT_EQ(console.left, owner.left);
+    SendMessageW(gui.console(), WM_CLOSE, 0, 0);
+}
+
+// The message column takes whatever the console window gives it, and a message longer than any
+// column reads whole, wrapped, in the pane below the list.
+TEST(host_gui, console_message_column_grows_and_a_message_reads_whole)
+{
+    gui_session s;
+    ASSERT_TRUE(s.loaded());
+    s.app().start();
+    tessaphon_host::host_gui gui(s.app(), s.main());
+    gui.build_menus();
+    const std::string long_message = "the start of a long message, " + std::string(400, 'x') + ", and its end";
+    s.app().console().log(2, long_message);
+    ASSERT_TRUE(gui.open_console());
+    HWND console = gui.console();
+    HWND rows = FindWindowExW(console, nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_NE(rows, nullptr);
+    RECT inside{};
+    GetClientRect(rows, &inside);
+    const int others =
+        ListView_GetColumnWidth(rows, 0) + ListView_GetColumnWidth(rows, 1) + ListView_GetColumnWidth(rows, 2);
+    const int message = ListView_GetColumnWidth(rows, 3);
+    EXPECT_EQ(others + message, inside.right) << "the columns fill the list";
+
+    RECT frame{};
+    GetWindowRect(console, &frame);
+    SetWindowPos(console, nullptr, 0, 0, frame.right - frame.left + 400, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ListView_GetColumnWidth(rows, 3), message + 400);
+
+    const int last = ListView_GetItemCount(rows) - 1;
+    ListView_SetItemState(rows, last, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    HWND details = FindWindowExW(console, nullptr, L"EDIT", nullptr);
+    ASSERT_NE(details, nullptr);
+    const std::string shown = ui_test::window_text(details);
+    EXPECT_NE(shown.find(long_message), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2 warning"), std::string::npos) << shown;
+    // Wrapped: the pane never scrolls sideways.
+    EXPECT_EQ(GetWindowLongPtrW(details, GWL_STYLE) & (ES_AUTOHSCROLL | WS_HSCROLL), 0);
+    SendMessageW(console, WM_CLOSE, 0, 0);
 }
 
 } // namespace
