@@ -61,6 +61,19 @@ main_window_of() {
   done
 }
 
+# A session a text shows and then names ("Save it as `my.session`") is saved in the scratch copy
+# under that name, so the command after it finds it.
+for text in "${texts[@]}"; do
+  awk -v folder="$scratch" '
+    /^[ \t]*```/ { if (inside) { inside = 0 } else { inside = 1; block = "" }; next }
+    inside { block = block $0 "\n"; next }
+    match($0, /Save it as `[^`]+`/) {
+      name = substr($0, RSTART + 12, RLENGTH - 13)
+      printf "%s", block > (folder "/" name)
+      close(folder "/" name)
+    }' "$text"
+done
+
 ran=0
 while IFS=$'\t' read -r text command; do
   case "$command" in
