@@ -73,8 +73,10 @@ int file_truncate(std::FILE* file, std::int64_t length);
 // Whether `path` may be replaced by a new file without changing what the user set up: true when
 // nothing is there, or a plain file of one name that may be written (not read-only, hidden or a
 // system file, not a folder, link, reparse point or device, no second hard link).
-// GetFileAttributesW / GetFileAttributesA, then GetFileType and GetFileInformationByHandle of an
-// open (CreateFileW / CreateFileA) that asks for the attributes alone.
+// CreateFileW / CreateFileA of the name itself (FILE_FLAG_OPEN_REPARSE_POINT) asking for the
+// attributes alone, then GetFileType and GetFileInformationByHandle (attributes and names in one
+// query); GetFileAttributesW / GetFileAttributesA only where another program's sharing refuses
+// even that open.
 bool replaceable(path_name path);
 // Creates `path`, failing if anything is there, shared for reading, writing and deleting, with the
 // attributes of a plain new file; opened for binary writing. CreateFileW / CreateFileA with
@@ -85,14 +87,18 @@ enum class replace_result {
     held,    // another program has the target open without sharing its deletion
     refused, // anything else: the caller writes in place instead
 };
+// Which rename a replace tries for one target: the POSIX form first, or MoveFileExW alone once the
+// file system said it does not take the POSIX form for that target. The caller keeps it with the
+// target's name and starts every new target at posix_first.
+enum class rename_form { posix_first, move_only };
 // Puts the closed file `from` in the place of `to` in one step. The rename policy
-// (win32/replace.cpp): first SetFileInformationByHandle with FileRenameInfoEx and
-// FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS (looked up at run time:
-// Windows 10 and later), which may replace a file that readers hold open, given the new name as an
-// absolute path (GetFullPathNameW); where that is missing or refused for this call, MoveFileExW
-// with MOVEFILE_REPLACE_EXISTING and the names as given. ANSI names are converted with the ANSI
-// code page first (MultiByteToWideChar).
-replace_result replace_file(path_name from, path_name to);
+// (win32/replace.cpp): with posix_first, SetFileInformationByHandle with FileRenameInfoEx and
+// FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS (Windows 10 and later),
+// which may replace a file that readers hold open, given the new name as an absolute path
+// (GetFullPathNameW); where the file system does not take that request `form` becomes move_only,
+// and there and where it fails for this call MoveFileExW with MOVEFILE_REPLACE_EXISTING and the
+// names as given. ANSI names are converted with the ANSI code page first (MultiByteToWideChar).
+replace_result replace_file(path_name from, path_name to, rename_form& form);
 // DeleteFileW / DeleteFileA: true when the file is gone.
 bool remove_file(path_name path);
 // GetFileAttributesW / GetFileAttributesA: true while the name is there. A file deleted while

@@ -51,6 +51,9 @@ std::uint32_t replaces_to_refuse = 0;
 platform::replace_result refusal = platform::replace_result::refused;
 std::uint64_t replace_calls = 0;
 std::uint32_t removes_to_refuse = 0;
+// Tries of the POSIX rename form, and how many more the file system is to refuse as not taken.
+std::uint64_t posix_rename_calls = 0;
+std::uint32_t posix_renames_to_refuse = 0;
 
 bool remove_name(const std::string& name)
 {
@@ -230,9 +233,18 @@ std::FILE* create_new_shared(path_name path)
     return create_new_name(posix_name(path));
 }
 
-replace_result replace_file(path_name from, path_name to)
+// The rename forms as the system's: the POSIX form tried while `form` says so (and, switched on
+// by a test, not taken as by a file system without it), then the one rename there is.
+replace_result replace_file(path_name from, path_name to, rename_form& form)
 {
     ++file_calls;
+    if (form == rename_form::posix_first) {
+        ++posix_rename_calls;
+        if (posix_renames_to_refuse > 0) {
+            --posix_renames_to_refuse;
+            form = rename_form::move_only;
+        }
+    }
     return replace_name(posix_name(from), posix_name(to));
 }
 
@@ -351,6 +363,16 @@ void posix_refuse_replaces(std::uint32_t count, int held)
 {
     replaces_to_refuse = count;
     refusal = held != 0 ? platform::replace_result::held : platform::replace_result::refused;
+}
+
+void posix_refuse_posix_renames(std::uint32_t count)
+{
+    posix_renames_to_refuse = count;
+}
+
+std::uint64_t posix_posix_rename_calls()
+{
+    return posix_rename_calls;
 }
 
 std::uint64_t posix_replace_calls()

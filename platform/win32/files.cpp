@@ -27,18 +27,24 @@ bool replaceable_attributes(DWORD attributes)
     return (attributes & not_replaceable) == 0;
 }
 
-// A device can look like a plain file by its attributes (Wine shows a unix device so); what an
-// open of it says is what counts. An open asking only for the attributes meets no one's sharing;
-// a file that refuses even that is some program's own and is left to the replace to find out.
-// A file with a second name is not replaced either: the new file would take this name alone and
-// leave the other on the old contents.
-bool is_disk_file_of_one_name(HANDLE file)
+// One open of the name itself (a link or reparse point is not followed) and one query of it give
+// the attributes and the count of names together. A device can look like a plain file by its
+// attributes (Wine shows a unix device so); what the open says it is counts. An open asking only
+// for the attributes meets no one's sharing; a file that refuses even that is some program's own:
+// its attributes are asked by name and the rest is left to the replace to find out. A file with a
+// second name is not replaced either: the new file would take this name alone and leave the other
+// on the old contents. `attributes_by_name` is GetFileAttributesW or GetFileAttributesA of the name.
+template <typename AttributesByName> bool replaceable_as_opened(HANDLE file, AttributesByName attributes_by_name)
 {
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_SHARING_VIOLATION;
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION)
+            return replaceable_attributes(attributes_by_name());
+        return error == ERROR_FILE_NOT_FOUND;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
-    bool plain =
-        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) && info.nNumberOfLinks <= 1;
+    bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                 (info.dwFileAttributes & not_replaceable) == 0 && info.nNumberOfLinks <= 1;
     CloseHandle(file);
     return plain;
 }
@@ -104,13 +110,14 @@ int file_truncate(std::FILE* file, std::int64_t length)
 
 bool replaceable(path_name path)
 {
+    constexpr DWORD as_itself = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     if (!path.wide())
-        return replaceable_attributes(GetFileAttributesA(path.bytes())) &&
-               is_disk_file_of_one_name(CreateFileA(path.bytes(), FILE_READ_ATTRIBUTES, share_all, nullptr,
-                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return replaceable_attributes(GetFileAttributesW(wide_units(path))) &&
-           is_disk_file_of_one_name(CreateFileW(wide_units(path), FILE_READ_ATTRIBUTES, share_all, nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return replaceable_as_opened(
+            CreateFileA(path.bytes(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, as_itself, nullptr),
+            [&] { return GetFileAttributesA(path.bytes()); });
+    return replaceable_as_opened(
+        CreateFileW(wide_units(path), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, as_itself, nullptr),
+        [&] { return GetFileAttributesW(wide_units(path)); });
 }
 
 std::FILE* create_new_shared(path_name path)

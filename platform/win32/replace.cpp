@@ -14,7 +14,8 @@ namespace {
 using platform::share_all;
 
 // Declared here rather than taken from the headers: they offer these only when built for
-// Windows 10, and the DLL must still load (and fall back) on older systems.
+// Windows 10. SetFileInformationByHandle itself is older; a system without this class refuses it
+// as a request it does not take.
 constexpr int file_rename_info_ex = 22; // FILE_INFO_BY_HANDLE_CLASS FileRenameInfoEx
 constexpr DWORD rename_flag_replace_if_exists = 0x1;
 constexpr DWORD rename_flag_posix_semantics = 0x2;
@@ -27,39 +28,41 @@ struct rename_info_ex {
     WCHAR file_name[1];
 };
 
-using set_file_information_fn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+enum class posix_rename { replaced, not_taken, refused };
 
-// Looked up as the library loads, not at the first replace: the lookup takes the loader lock, which
-// an unload on another thread may hold while it waits for this very write to end.
-const set_file_information_fn set_file_information_ptr = reinterpret_cast<set_file_information_fn>(
-    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle")));
-
-set_file_information_fn set_file_information()
+// Errors that say the file system does not take the request at all (Wine 8 gives the second),
+// rather than that this rename of this file failed.
+bool request_not_taken(DWORD error)
 {
-    return set_file_information_ptr;
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_INVALID_LEVEL;
 }
 
 // The rename that Windows 10 offers: it may replace a file that readers hold open with delete
 // sharing, and readers that open the name afterwards get the new file at once. The new name is
 // handed in the form the structure documents, an absolute path (a drive, folders and the name),
-// whatever form the user typed. Tried for every call: a system that refuses it for one file (a
-// file system without the request, Wine) may still take it for another.
-bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
+// whatever form the user typed.
+posix_rename rename_posix_semantics(const wchar_t* from, const wchar_t* to)
 {
-    set_file_information_fn set_info = set_file_information();
-    if (set_info == nullptr)
-        return false;
-    DWORD units = GetFullPathNameW(to, 0, nullptr, nullptr);
-    if (units == 0)
-        return false;
-    std::vector<wchar_t> full(units, L'\0');
-    DWORD length = GetFullPathNameW(to, units, full.data(), nullptr);
-    if (length == 0 || length >= units)
-        return false;
+    // One call for the usual path; a longer one is asked for again with the room it needs.
+    wchar_t usual[MAX_PATH];
+    std::vector<wchar_t> longer;
+    const wchar_t* full = usual;
+    DWORD length = GetFullPathNameW(to, MAX_PATH, usual, nullptr);
+    if (length >= MAX_PATH) {
+        longer.assign(length, L'\0');
+        DWORD units = length;
+        length = GetFullPathNameW(to, units, longer.data(), nullptr);
+        if (length >= units)
+            return posix_rename::refused;
+        full = longer.data();
+    }
+    if (length == 0)
+        return posix_rename::refused;
     HANDLE file =
         CreateFileW(from, DELETE | SYNCHRONIZE, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return posix_rename::refused;
     std::size_t name_bytes = length * sizeof(wchar_t);
     // Zeroed, so the name ends in the terminator the structure's own unit leaves room for.
     std::vector<unsigned char> storage(sizeof(rename_info_ex) + name_bytes);
@@ -67,16 +70,32 @@ bool rename_posix_semantics(const wchar_t* from, const wchar_t* to)
     info->flags = rename_flag_replace_if_exists | rename_flag_posix_semantics;
     info->root_directory = nullptr;
     info->file_name_length = static_cast<DWORD>(name_bytes);
-    memcpy(info->file_name, full.data(), name_bytes);
-    BOOL done = set_info(file, file_rename_info_ex, info, static_cast<DWORD>(storage.size()));
+    memcpy(info->file_name, full, name_bytes);
+    BOOL done = SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(file_rename_info_ex), info,
+                                           static_cast<DWORD>(storage.size()));
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
-    return done != FALSE;
+    if (done)
+        return posix_rename::replaced;
+    return request_not_taken(error) ? posix_rename::not_taken : posix_rename::refused;
 }
 
-platform::replace_result replace_wide(const wchar_t* from, const wchar_t* to)
+// The policy: the POSIX form while the file system takes it for this target, else MoveFileExW.
+// A file system that does not take the request for one target may take it for another (a share,
+// another drive), so what it said is kept per target, by the caller.
+platform::replace_result replace_wide(const wchar_t* from, const wchar_t* to, platform::rename_form& form)
 {
-    if (rename_posix_semantics(from, to))
-        return platform::replace_result::replaced;
+    if (form == platform::rename_form::posix_first) {
+        switch (rename_posix_semantics(from, to)) {
+        case posix_rename::replaced:
+            return platform::replace_result::replaced;
+        case posix_rename::not_taken:
+            form = platform::rename_form::move_only;
+            break;
+        case posix_rename::refused:
+            break;
+        }
+    }
     // The older call takes a Win32 path as the user typed it.
     if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING))
         return platform::replace_result::replaced;
@@ -94,12 +113,12 @@ platform::replace_result replace_wide(const wchar_t* from, const wchar_t* to)
 
 namespace platform {
 
-replace_result replace_file(path_name from, path_name to)
+replace_result replace_file(path_name from, path_name to, rename_form& form)
 {
     if (from.wide())
-        return replace_wide(wide_units(from), wide_units(to));
+        return replace_wide(wide_units(from), wide_units(to), form);
     std::vector<wchar_t> wide_from = wide_of_ansi(from.bytes()), wide_to = wide_of_ansi(to.bytes());
-    return replace_wide(wide_from.data(), wide_to.data());
+    return replace_wide(wide_from.data(), wide_to.data(), form);
 }
 
 } // namespace platform

@@ -231,6 +231,7 @@ bool output_names::hold(const char* path, std::uint32_t length)
     path_.set(path, length);
     wide_.reset();
     ansi_.reset();
+    rename_form_ = platform::rename_form::posix_first;
     // A copy cut short by memory that ran out would be checked in place of the path itself.
     held_ = path_.length() == length;
     refused_ = !held_ || refused_path(path_.get_text());

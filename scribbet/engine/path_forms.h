@@ -54,9 +54,13 @@ public:
     // A form that could not be made (memory ran out, or the code page lacks a character) is tried
     // again on the next call.
     const system_name& form(bool unicode);
+    // The rename form the one-step replace tries for this path: the POSIX form until the file
+    // system says it does not take it here, then the other alone, until the path changes.
+    platform::rename_form& rename_form() { return rename_form_; }
 
 private:
     text_buffer path_;
+    platform::rename_form rename_form_ = platform::rename_form::posix_first;
     bool held_ = false;
     bool refused_ = false;
     std::optional<system_name> wide_;

@@ -174,10 +174,10 @@ replace_report replace_in_one_step(output_names& path, const encoded_text& conte
         // emptying it.
         return {replace_outcome::failed, !remove_and_check(replacement), unicode};
     }
-    platform::replace_result result = platform::replace_file(replacement.given(), target.given());
+    platform::replace_result result = platform::replace_file(replacement.given(), target.given(), path.rename_form());
     for (int retry = 0; result == platform::replace_result::held && retry < held_retries; ++retry) {
         platform::sleep_ms(0);
-        result = platform::replace_file(replacement.given(), target.given());
+        result = platform::replace_file(replacement.given(), target.given(), path.rename_form());
     }
     switch (result) {
     case platform::replace_result::replaced:
@@ -196,7 +196,9 @@ platform::replace_result put_in_place(const char* new_file, const char* path, bo
     system_name to(path, unicode);
     if (!from.usable() || !to.usable())
         return platform::replace_result::refused;
-    return platform::replace_file(from.given(), to.given());
+    // A waiting file's path may no longer be the output path: its rename starts at the POSIX form.
+    platform::rename_form form = platform::rename_form::posix_first;
+    return platform::replace_file(from.given(), to.given(), form);
 }
 
 bool remove_new_file(const char* new_file, bool unicode, std::uint32_t patience_ms)

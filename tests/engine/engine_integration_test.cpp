@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "redirect_import.h"
 #else
 #include <unistd.h>
 
@@ -454,6 +455,80 @@ TEST_F(engine_integration, two_loaded_copies_make_new_files_of_names_of_their_ow
     EXPECT_TRUE(errors().empty());
     app->shutdown();
 }
+
+#ifdef _WIN32
+// The library's own calls of SetFileInformationByHandle: the POSIX rename refused as Wine 8 and a
+// file system without it refuse it, each new name it was given kept; every other request goes on.
+namespace posix_rename_fake {
+std::vector<std::wstring> names;
+void* original = nullptr;
+struct rename_info {
+    DWORD flags;
+    HANDLE root_directory;
+    DWORD name_bytes;
+    WCHAR name[1];
+};
+BOOL WINAPI set_file_information(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+{
+    constexpr int rename_info_ex = 22;
+    if (static_cast<int>(kind) == rename_info_ex) {
+        const auto* rename = static_cast<const rename_info*>(info);
+        names.emplace_back(rename->name, rename->name_bytes / sizeof(WCHAR));
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    using call = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+    return reinterpret_cast<call>(original)(file, kind, info, size);
+}
+} // namespace posix_rename_fake
+
+std::wstring full_path(const fs::path& path)
+{
+    wchar_t full[MAX_PATH];
+    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return std::wstring(full, n < MAX_PATH ? n : 0);
+}
+
+// The shipped library asks for the POSIX rename once per path, with the path made absolute and
+// resolved as the form documents, whatever was typed; refused there, the other rename puts the
+// file in place and the POSIX form is not asked again for that path. A new path asks again: the
+// library is loaded anew with another file_name while a reference of the test keeps its image,
+// and whatever it keeps for the process, in place.
+TEST_F(engine_integration, the_posix_rename_is_asked_once_per_path_with_its_absolute_name)
+{
+    HMODULE kept = LoadLibraryW(component_path().c_str());
+    ASSERT_NE(kept, nullptr);
+    test_support::redirect_import(kept, "SetFileInformationByHandle",
+                                  reinterpret_cast<void*>(&posix_rename_fake::set_file_information),
+                                  &posix_rename_fake::original);
+    ASSERT_NE(posix_rename_fake::original, nullptr);
+    posix_rename_fake::names.clear();
+    fs::create_directories(folder / "sub");
+    const std::string paths[] = {utf8(folder) + "/sub/../first.txt", utf8(folder / "second.txt")};
+    for (const std::string& path : paths) {
+        if (path != paths[0]) {
+            app->unload();
+            ASSERT_TRUE(app->load(utf8(component_path())));
+            app->set_component_setting("plugin_on", 1);
+        }
+        app->set_component_setting("append_text", 0);
+        app->set_component_setting("replace_in_one_step", 1);
+        app->set_component_setting("file_name", path);
+        app->start();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(app->components().run_menu_command("Scribbet/Write text file now"));
+        EXPECT_TRUE(errors().empty());
+        app->shutdown();
+    }
+    EXPECT_EQ(posix_rename_fake::names,
+              (std::vector<std::wstring>{full_path(folder / "first.txt"), full_path(folder / "second.txt")}));
+    for (const char* name : {"first.txt", "second.txt"})
+        EXPECT_EQ(file_text(folder / name), "tessaphon not running.") << name;
+    app->unload();
+    app.reset();
+    FreeLibrary(kept);
+}
+#endif
 
 TEST_F(engine_integration, reset_while_the_timer_runs_leaves_it_to_shutdown)
 {

@@ -33,6 +33,10 @@ POSIX_SYSTEM_EXPORT std::uint64_t posix_file_calls();
 POSIX_SYSTEM_EXPORT void posix_refuse_replaces(std::uint32_t count, int held);
 // Calls of replace_file since load, refused ones included.
 POSIX_SYSTEM_EXPORT std::uint64_t posix_replace_calls();
+// The next `count` tries of the POSIX rename form are refused as by a file system that does not
+// take the request (the rename is then made the other way); 0 ends it. And the tries since load.
+POSIX_SYSTEM_EXPORT void posix_refuse_posix_renames(std::uint32_t count);
+POSIX_SYSTEM_EXPORT std::uint64_t posix_posix_rename_calls();
 // The next `count` calls of remove_file fail and leave the file, as when another program holds it
 // without sharing its deletion. 0 ends it.
 POSIX_SYSTEM_EXPORT void posix_refuse_removes(std::uint32_t count);
