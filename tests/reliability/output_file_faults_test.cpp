@@ -27,6 +27,7 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "redirect_import.h"
 #else
 #include <unistd.h>
 
@@ -215,7 +216,82 @@ struct fault_case {
     std::function<fs::path(fault_state&)> clear;
     // The system may accept this path after all; then the write must be a complete, recorded one.
     bool may_succeed = false;
+    // The fault strikes after the file was opened: an overwrite in place has emptied it by then.
+    bool after_the_open = false;
 };
+
+// Faults of the runtime beneath the writer: a disk that fills after `room` more bytes, and a heap
+// that refuses every request from `bytes` on. Natively the stand-in's switches; for the DLL's code
+// under Wine this program's imports of fwrite and realloc (the component is linked in) are pointed
+// at fakes while the fault lasts.
+#ifdef _WIN32
+namespace runtime_fakes {
+void* original_fwrite = nullptr;
+void* original_realloc = nullptr;
+std::size_t room = 0;
+std::size_t heap_failure_from = 0;
+size_t __cdecl short_fwrite(const void* buffer, size_t size, size_t count, FILE* file)
+{
+    using call = size_t(__cdecl*)(const void*, size_t, size_t, FILE*);
+    size_t bytes = size * count;
+    size_t allowed = bytes < room ? bytes : room;
+    room -= allowed;
+    size_t written = allowed > 0 ? reinterpret_cast<call>(original_fwrite)(buffer, 1, allowed, file) : 0;
+    return size == 0 ? 0 : written / size;
+}
+void* __cdecl failing_realloc(void* block, size_t bytes)
+{
+    using call = void*(__cdecl*)(void*, size_t);
+    if (heap_failure_from != 0 && bytes >= heap_failure_from)
+        return nullptr;
+    return reinterpret_cast<call>(original_realloc)(block, bytes);
+}
+} // namespace runtime_fakes
+
+void limit_file_writes(std::size_t room)
+{
+    runtime_fakes::room = room;
+    void* ignored = nullptr;
+    test_support::redirect_import(GetModuleHandleW(nullptr), "fwrite",
+                                  reinterpret_cast<void*>(&runtime_fakes::short_fwrite),
+                                  runtime_fakes::original_fwrite ? &ignored : &runtime_fakes::original_fwrite);
+}
+void lift_file_write_limit()
+{
+    void* ignored = nullptr;
+    test_support::redirect_import(GetModuleHandleW(nullptr), "fwrite", runtime_fakes::original_fwrite, &ignored);
+}
+void fail_heap_from(std::size_t bytes)
+{
+    runtime_fakes::heap_failure_from = bytes;
+    void* ignored = nullptr;
+    test_support::redirect_import(GetModuleHandleW(nullptr), "realloc",
+                                  reinterpret_cast<void*>(&runtime_fakes::failing_realloc),
+                                  runtime_fakes::original_realloc ? &ignored : &runtime_fakes::original_realloc);
+}
+void lift_heap_failure()
+{
+    void* ignored = nullptr;
+    test_support::redirect_import(GetModuleHandleW(nullptr), "realloc", runtime_fakes::original_realloc, &ignored);
+}
+#else
+void limit_file_writes(std::size_t room)
+{
+    posix_limit_file_writes(room);
+}
+void lift_file_write_limit()
+{
+    posix_limit_file_writes(~std::uint64_t{0});
+}
+void fail_heap_from(std::size_t bytes)
+{
+    posix_fail_heap_from(bytes);
+}
+void lift_heap_failure()
+{
+    posix_fail_heap_from(0);
+}
+#endif
 
 std::vector<fault_case> fault_cases()
 {
@@ -320,6 +396,36 @@ std::vector<fault_case> fault_cases()
                          return s.path = full_device;
                      },
                      [](fault_state& s) { return s.folder / "now.txt"; }});
+    // The disk fills on a plain file: at the first byte, and part-way, where an append must be cut
+    // back to what the file held.
+    for (std::size_t room : {std::size_t{0}, std::size_t{3}}) {
+        fault_case full{room == 0 ? "disk full at the first byte" : "disk full part-way through the text",
+                        [room](fault_state& s) {
+                            s.path = s.folder / "now.txt";
+                            put(s.path, kept);
+                            limit_file_writes(room);
+                            return s.path;
+                        },
+                        [](fault_state& s) {
+                            lift_file_write_limit();
+                            return s.path;
+                        }};
+        full.after_the_open = true;
+        cases.push_back(full);
+    }
+    // No memory for the path's UTF-16 copy (nor for its ANSI form's check): a path of some 300
+    // characters, and the heap failing from twice its length, which no other request of the write
+    // asks for (the error's text takes less).
+    cases.push_back({"no memory for the path's copies",
+                     [](fault_state& s) {
+                         s.path = s.folder / (std::string(246, 'n') + ".txt");
+                         fail_heap_from(2 * s.path.u16string().size());
+                         return s.path;
+                     },
+                     [](fault_state& s) {
+                         lift_heap_failure();
+                         return s.path;
+                     }});
 #ifndef _WIN32
     // Refusals of the one-step replace, as Windows gives them: the write goes in place after all.
     for (int held : {0, 1}) {
@@ -401,13 +507,14 @@ TEST_F(output_file_faults, failed_write_reports_once_records_nothing_and_recover
                         remove_folder(state.folder);
                         continue;
                     }
-                    EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}));
+                    EXPECT_EQ(host.error_codes(), (std::vector<std::int32_t>{1, 1}))
+                        << (host.messages.empty() ? std::string() : host.messages.front().text);
                     EXPECT_NE(host.messages.back().text.find("file " + utf8_of(*path) + " for writing"),
                               std::string::npos)
                         << "the path reported";
                     EXPECT_STREQ(scribbet::last_written_text.get_text(), "earlier");
                     EXPECT_STREQ(st::last_file_written.get(), "earlier.txt");
-                    if (before && *path != full_device) {
+                    if (before && *path != full_device && !(fault.after_the_open && append == 0 && replace == 0)) {
                         EXPECT_EQ(after, before) << "the file's contents were lost";
                     }
 
