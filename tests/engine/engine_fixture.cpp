@@ -117,11 +117,18 @@ std::filesystem::path fresh_folder()
 #else
     unsigned long process = static_cast<unsigned long>(getpid());
 #endif
-    auto name = "scribbet-engine-" + std::to_string(process) + "-" + std::to_string(counter++);
-    auto folder = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    // Wine hands out the same process ids run after run, so a folder of an earlier run may stand
+    // here; one that cannot be cleared (a symbolic link Wine cannot delete) is passed over.
+    for (;;) {
+        auto name = "scribbet-engine-" + std::to_string(process) + "-" + std::to_string(counter++);
+        auto folder = std::filesystem::temp_directory_path() / name;
+        std::error_code failed;
+        std::filesystem::remove_all(folder, failed);
+        if (failed)
+            continue;
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
 }
 } // namespace
 
