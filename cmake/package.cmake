@@ -60,7 +60,8 @@ foreach(entry ${examples_entries})
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${entry}/*)
     list(APPEND try_folder_files ${files})
     list(APPEND try_folder_copies COMMAND ${CMAKE_COMMAND} -E copy_directory ${entry} ${try_top}/${folder})
-    string(APPEND SCRIBBET_TRY_FOLDERS_TEXT "  ${folder}\\ (a demo tracks' folder)\n")
+    # configure_file gives the template's own lines CR LF, not the line breaks of what it puts in.
+    string(APPEND SCRIBBET_TRY_FOLDERS_TEXT "  ${folder}\\ (a demo tracks' folder)\r\n")
   endif()
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/START-HERE.txt.in ${CMAKE_BINARY_DIR}/package-texts/START-HERE.txt @ONLY
