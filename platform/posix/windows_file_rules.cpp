@@ -71,6 +71,33 @@ bool read_only(const struct stat& info)
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Whether this process may open a file without a write bit for writing (root, or a process with
+// the capability), so that the kernel's own refusal does not stand for the read-only attribute.
+bool writes_past_write_bits()
+{
+    static const bool past = [] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return true;
+        return (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE)) != 0;
+    }();
+    return past;
+}
+
+// Whether this process may write the file `found` tells of, from its status where the mode bits
+// decide: a process past the write bits writes any file with one, the owner by the owner's bit.
+// For anyone else the system is asked (groups, lists of rights).
+bool may_write(const std::string& name, const struct stat& found)
+{
+    if (writes_past_write_bits())
+        return true;
+    static const uid_t self = geteuid();
+    if (found.st_uid == self)
+        return (found.st_mode & S_IWUSR) != 0;
+    return access(name.c_str(), W_OK) == 0;
+}
+
 // As Windows sees it: a missing name, or a plain file that may be written. Links count as
 // something else, as reparse points do there, and so does a file with a second name. What was
 // found is left in `found` (all zeros for a missing name).
@@ -85,21 +112,7 @@ bool replaceable_name(const std::string& name, struct stat& found)
     }
     if (!S_ISREG(found.st_mode) || found.st_nlink > 1 || read_only(found))
         return false;
-    return access(name.c_str(), W_OK) == 0;
-}
-
-// Whether this process may open a file without a write bit for writing (root, or a process with
-// the capability), so that the kernel's own refusal does not stand for the read-only attribute.
-bool writes_past_write_bits()
-{
-    static const bool past = [] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-        if (syscall(SYS_capget, &header, data) != 0)
-            return true;
-        return (data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective & CAP_TO_MASK(CAP_DAC_OVERRIDE)) != 0;
-    }();
-    return past;
+    return may_write(name, found);
 }
 
 // fopen as the Windows runtime behaves for the writer: only plain files are opened, and a FIFO or

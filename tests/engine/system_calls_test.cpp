@@ -112,9 +112,9 @@ const update_case update_cases[] = {
     // length before the write (a failed append is cut back to it), write, close: a plain reader's
     // fopen, fread, fclose and an appending fopen (open, seek to the end, status), fwrite, fclose.
     {"append", 1, 0, 9, 0},
-    // The target's status and write access, the new file made, written and closed; at the replace
-    // the target's status and write access again, its permissions onto the new file, the rename.
-    {"replace in one step", 0, 1, 9, 0},
+    // The target's status, the new file made, written and closed; at the replace the target's
+    // status again, its permissions onto the new file, the rename.
+    {"replace in one step", 0, 1, 7, 0},
 };
 
 class system_calls : public engine_fixture {};
