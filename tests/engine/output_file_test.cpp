@@ -254,9 +254,13 @@ TEST_F(refused_name, name_that_does_not_convert_whole_opens_nothing)
 TEST_F(refused_name, name_the_ansi_code_page_cannot_hold_is_not_opened_through_it)
 {
     // U+4E2D and U+2215 (a division slash, whose near form in the code page is a slash) have no
-    // place in Windows-1252; through UTF-16 the same names are fine.
-    for (const char* name : {"\xE4\xB8\xAD.txt", "a\xE2\x88\x95"
-                                                 "b.txt"}) {
+    // place in Windows-1252; through UTF-16 the same names are fine. Those two would fail to open
+    // anyway ("?" and a missing folder); U+0100, whose near form is "A", would open "A.txt": only
+    // the refusal keeps that file from being written.
+    for (const char* name : {"\xE4\xB8\xAD.txt",
+                             "a\xE2\x88\x95"
+                             "b.txt",
+                             "\xC4\x80.txt"}) {
         SCOPED_TRACE(name);
         std::string path = in_folder(name);
         st::file_name.set_value(path.c_str());
