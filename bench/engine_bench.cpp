@@ -31,6 +31,7 @@
 #include "platform.h"
 #include "tessaphon/guids.h"
 #include "titleformat/titleformat.h"
+#include "titleformat/utf8.h"
 #include "virtual_system/test_interface.h"
 
 namespace fs = std::filesystem;
@@ -80,17 +81,15 @@ fs::path program_folder()
     return fs::path(self).parent_path();
 }
 
-// UTF-8 to UTF-16 for the references, independent of the component's conversion.
+// UTF-8 to UTF-16 for the references through the host's codec, independent of the component's
+// conversion. The benchmark's texts are well-formed; a stray byte would stand for itself.
 std::u16string to_utf16(const std::string& text)
 {
     std::u16string out;
     for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t c;
-        int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-        for (int k = 1; k < n; ++k)
-            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        std::size_t n = tessaphon_host::utf8_char_size(text, i);
+        std::uint32_t c = 0;
+        tessaphon_host::utf8_code_point(std::string_view(text).substr(i, n), c);
         i += n;
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));

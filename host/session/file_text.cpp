@@ -51,35 +51,13 @@ std::string checked_utf8(std::string_view bytes)
     std::string out;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out += bytes[i++];
-            continue;
-        }
-        std::size_t need = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : 0;
-        if (need == 0 || i + need >= bytes.size()) {
+        std::size_t size = utf8_char_size(bytes, i);
+        std::uint32_t cp = 0;
+        if (utf8_code_point(bytes.substr(i, size), cp))
+            out.append(bytes.substr(i, size));
+        else
             append_utf8(out, replacement);
-            ++i;
-            continue;
-        }
-        char32_t c = b & (0x3F >> need);
-        bool good = true;
-        for (std::size_t k = 1; k <= need; ++k) {
-            unsigned char t = static_cast<unsigned char>(bytes[i + k]);
-            if ((t & 0xC0) != 0x80) {
-                good = false;
-                break;
-            }
-            c = (c << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t lowest[] = {0, 0x80, 0x800, 0x10000};
-        if (!good || c < lowest[need] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            append_utf8(out, replacement);
-            ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, need + 1));
-        i += need + 1;
+        i += size;
     }
     return out;
 }

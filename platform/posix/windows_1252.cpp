@@ -1,5 +1,6 @@
 // Windows-1252 as the ANSI code page, as a Western Windows has it, and the UTF-8 names the posix
 // file system takes in place of the system's UTF-16 ones.
+#include "codec/utf8.h"
 #include "platform.h"
 #include "posix/stand_in.h"
 
@@ -43,6 +44,8 @@ const char* cp1252_of_units()
 
 namespace posix_stand_in {
 
+// Through the component's codec, as Windows keeps a name's units: a pair is one character, a lone
+// surrogate half is written as the three bytes of its value.
 std::string utf16_to_utf8(const char16_t* text)
 {
     std::string out;
@@ -52,49 +55,28 @@ std::string utf16_to_utf8(const char16_t* text)
             c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        char bytes[6];
+        out.append(bytes, scribbet::utf8_encode(c, bytes));
     }
     return out;
 }
 
+// A name the file system gives may hold any bytes: each sequence that the codec reads and UTF-16
+// can carry becomes its units, any other byte a unit of its own value, so no name is lost.
 std::u16string utf8_to_utf16(const char* text)
 {
     std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        std::uint32_t c = *p;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        bool whole = c < 0x80 || (c >= 0xC0 && c < 0xF8);
-        for (int i = 1; whole && i <= more; ++i)
-            whole = (p[i] & 0xC0) == 0x80;
-        if (!whole) {
-            out += static_cast<char16_t>(*p++);
+    while (*text != 0) {
+        std::uint32_t c = 0;
+        std::uint32_t n = scribbet::utf8_decode(text, &c, 6);
+        char16_t units[2];
+        std::uint32_t k = n == 0 ? 0 : scribbet::utf16_encode(c, units);
+        if (k == 0) {
+            out += static_cast<char16_t>(static_cast<unsigned char>(*text++));
             continue;
         }
-        c &= more == 0 ? 0x7F : 0x3F >> more;
-        for (int i = 1; i <= more; ++i)
-            c = (c << 6) | (p[i] & 0x3F);
-        p += more + 1;
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
+        out.append(units, k);
+        text += n;
     }
     return out;
 }

@@ -4,11 +4,10 @@
 // terminates its destination and returns the units written without the terminator.
 #include <cstdint>
 
+#include "codec/utf8.h"
+
 namespace scribbet {
 
-std::uint32_t utf8_decode(const char* source, std::uint32_t* code_point, std::uint32_t limit);
-std::uint32_t utf8_encode(std::uint32_t code_point, char* out);
-std::uint32_t utf16_encode(std::uint32_t code_point, char16_t* out);
 
 // Destination room: one unit per source byte plus one.
 std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint32_t limit);
