@@ -8,7 +8,6 @@
 
 namespace scribbet {
 
-
 // Destination room: one unit per source byte plus one.
 std::uint32_t utf8_to_utf16(const char* source, char16_t* destination, std::uint32_t limit);
 // The same for a text whose length is known: exactly `length` bytes, none of them zero.
