@@ -44,61 +44,61 @@ std::string utf8_of_utf16le(std::string_view bytes)
     if (i < bytes.size())
         append_utf8(out, U'\uFFFD'); // an odd last byte
     return out;
+}
 
-    namespace {
+namespace {
 
-    bool is_continuation(unsigned char c)
-    {
-        return (c & 0xC0) == 0x80;
-    }
+bool is_continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
-    // Second-byte range allowed after each lead byte, which rules out overlong forms and surrogates.
-    struct lead_rule {
-        unsigned char first_lead, last_lead;
-        std::size_t size;
-        unsigned char second_min, second_max;
-    };
-    constexpr lead_rule lead_rules[] = {
-        {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-        {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-        {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-    };
+// Second-byte range allowed after each lead byte, which rules out overlong forms and surrogates.
+struct lead_rule {
+    unsigned char first_lead, last_lead;
+    std::size_t size;
+    unsigned char second_min, second_max;
+};
+constexpr lead_rule lead_rules[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
 
-    } // namespace
+} // namespace
 
-    std::size_t utf8_char_size(std::string_view text, std::size_t at)
-    {
-        auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80)
-            return 1;
-        for (const lead_rule& rule : lead_rules) {
-            if (lead < rule.first_lead || lead > rule.last_lead)
-                continue;
-            if (text.size() - at < rule.size)
-                return 1;
-            auto second = static_cast<unsigned char>(text[at + 1]);
-            if (second < rule.second_min || second > rule.second_max)
-                return 1;
-            for (std::size_t i = 2; i < rule.size; ++i)
-                if (!is_continuation(static_cast<unsigned char>(text[at + i])))
-                    return 1;
-            return rule.size;
-        }
+std::size_t utf8_char_size(std::string_view text, std::size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
         return 1;
+    for (const lead_rule& rule : lead_rules) {
+        if (lead < rule.first_lead || lead > rule.last_lead)
+            continue;
+        if (text.size() - at < rule.size)
+            return 1;
+        auto second = static_cast<unsigned char>(text[at + 1]);
+        if (second < rule.second_min || second > rule.second_max)
+            return 1;
+        for (std::size_t i = 2; i < rule.size; ++i)
+            if (!is_continuation(static_cast<unsigned char>(text[at + i])))
+                return 1;
+        return rule.size;
     }
+    return 1;
+}
 
-    bool utf8_code_point(std::string_view ch, std::uint32_t & cp)
-    {
-        auto lead = static_cast<unsigned char>(ch[0]);
-        if (ch.size() == 1) {
-            cp = lead;
-            return lead < 0x80;
-        }
-        static constexpr unsigned char lead_bits[] = {0, 0, 0x1F, 0x0F, 0x07};
-        cp = lead & lead_bits[ch.size()];
-        for (std::size_t i = 1; i < ch.size(); ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
-        return true;
+bool utf8_code_point(std::string_view ch, std::uint32_t& cp)
+{
+    auto lead = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1) {
+        cp = lead;
+        return lead < 0x80;
     }
+    static constexpr unsigned char lead_bits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    cp = lead & lead_bits[ch.size()];
+    for (std::size_t i = 1; i < ch.size(); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
+    return true;
+}
 
 } // namespace tessaphon_host
