@@ -41,6 +41,11 @@ public:
     // Lets go of the host setting held, and of the library with it (a test that replaces its host
     // calls this).
     void forget_setting();
+    // The setting's value as a lookup by name would give it. While the watch is attached the host
+    // tells it of every change, so the setting it found stays the one to ask and no search is
+    // made; otherwise the host's settings are searched by name, as each read did before.
+    void read_text(tessaphon::text_buffer& out);
+    std::int32_t read_int();
 
 private:
     void changed(void* ignored) override;

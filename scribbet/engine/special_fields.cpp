@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/host_setting_watch.h"
 #include "frame/host_lookup.h"
 #include "platform.h"
 #include "text/text_buffer.h"
@@ -82,12 +83,17 @@ std::int64_t whole_seconds(double seconds)
     return static_cast<std::int64_t>(seconds); // truncates toward zero
 }
 
+// The seconds entry and the clock entry of one time, each when wanted.
 template <std::size_t n, std::size_t m>
-void add_seconds_fields(const char (&seconds_name)[n], const char (&clock_name)[m], std::int64_t seconds)
+void add_seconds_fields(field_set wanted, field_set seconds_bit, const char (&seconds_name)[n], field_set clock_bit,
+                        const char (&clock_name)[m], std::int64_t seconds)
 {
-    char clock[time_span_room];
-    add_number(seconds_name, seconds);
-    add_entry(clock_name, clock, span(clock, put_time_span(clock, seconds)));
+    if ((wanted & seconds_bit) != 0)
+        add_number(seconds_name, seconds);
+    if ((wanted & clock_bit) != 0) {
+        char clock[time_span_room];
+        add_entry(clock_name, clock, span(clock, put_time_span(clock, seconds)));
+    }
 }
 
 struct playback_state {
@@ -110,59 +116,138 @@ double now_playing_length(tessaphon::playback_service& service)
     return length;
 }
 
-// Without a playback service the track counts as stopped at 0:00 with no length.
-playback_state read_playback_state()
+constexpr field_set time_fields = field::time_elapsed_seconds | field::time_elapsed | field::time_total_seconds |
+                                  field::time_total | field::time_remaining_seconds | field::time_remaining;
+// Whether the track has a length decides which time entries there are at all.
+constexpr field_set length_fields = field::time_total_seconds | field::time_total | field::time_remaining_seconds |
+                                    field::time_remaining;
+
+// Without a playback service the track counts as stopped at 0:00 with no length. Only what the
+// wanted fields show is asked for.
+playback_state read_playback_state(field_set wanted)
 {
     playback_state state;
+    if ((wanted & (field::is_paused | time_fields)) == 0)
+        return state;
     if (tessaphon::playback_service* service = playback()) {
-        state.paused = service->is_paused();
-        state.total = now_playing_length(*service);
-        state.elapsed = service->position();
+        if ((wanted & field::is_paused) != 0)
+            state.paused = service->is_paused();
+        if ((wanted & length_fields) != 0)
+            state.total = now_playing_length(*service);
+        if ((wanted & (field::time_elapsed_seconds | field::time_elapsed | field::time_remaining_seconds |
+                       field::time_remaining)) != 0)
+            state.elapsed = service->position();
     }
     return state;
 }
 
-void add_playback_fields()
+void add_playback_fields(field_set wanted)
 {
-    tessaphon::playlist_service* list = playlist();
-    std::int32_t number = list != nullptr ? list->playlist_number() : 0;
-    playback_state state = read_playback_state();
+    std::int32_t number = 0;
+    if ((wanted & field::playlist_number) != 0)
+        if (tessaphon::playlist_service* list = playlist())
+            number = list->playlist_number();
+    playback_state state = read_playback_state(wanted);
 
     if (state.paused)
         add_entry("is_paused", "1", 1);
-    add_number("playlist_number", number);
-    add_seconds_fields("time_elapsed_seconds", "time_elapsed", whole_seconds(state.elapsed));
+    if ((wanted & field::playlist_number) != 0)
+        add_number("playlist_number", number);
+    add_seconds_fields(wanted, field::time_elapsed_seconds, "time_elapsed_seconds", field::time_elapsed,
+                       "time_elapsed", whole_seconds(state.elapsed));
     if (state.total != 0) {
-        add_seconds_fields("time_total_seconds", "time_total", whole_seconds(state.total));
-        add_seconds_fields("time_remaining_seconds", "time_remaining", whole_seconds(state.total - state.elapsed));
+        add_seconds_fields(wanted, field::time_total_seconds, "time_total_seconds", field::time_total, "time_total",
+                           whole_seconds(state.total));
+        add_seconds_fields(wanted, field::time_remaining_seconds, "time_remaining_seconds", field::time_remaining,
+                           "time_remaining", whole_seconds(state.total - state.elapsed));
     }
 }
 
-void add_common_fields()
+void add_common_fields(field_set wanted)
 {
-    tessaphon::playlist_service* list = playlist();
-    std::int32_t total = list != nullptr ? list->playlist_total() : 0;
+    std::int32_t total = 0;
+    if ((wanted & field::playlist_total) != 0)
+        if (tessaphon::playlist_service* list = playlist())
+            total = list->playlist_total();
     char time_text[16] = {};
     char date_text[16] = {};
-    platform::local_time_and_date(time_text, date_text);
+    if ((wanted & (field::system_time | field::system_date)) != 0)
+        platform::local_time_and_date(time_text, date_text);
     // Emptied first: a host without the setting leaves the buffer as it finds it.
     text_buffer& order = special_fields_block.host_text();
     order.truncate(0);
-    read_host_setting_text(tessaphon::flow_control_setting_name, order);
-    std::int32_t stop_after_current = read_host_setting_int(tessaphon::stop_after_current_setting_name);
-    tessaphon::playback_service* service = playback();
-    std::int32_t raw_volume = service != nullptr ? service->volume() : 0;
+    if ((wanted & field::playback_order_state) != 0)
+        flow_control_watch.read_text(order);
+    std::int32_t stop_after_current = 0;
+    if ((wanted & field::stop_after_current_state) != 0)
+        stop_after_current = stop_after_current_watch.read_int();
+    std::int32_t raw_volume = 0;
+    if ((wanted & (field::volume | field::volume_raw)) != 0)
+        if (tessaphon::playback_service* service = playback())
+            raw_volume = service->volume();
 
-    add_number("playlist_total", total);
-    add_entry("system_time", time_text, static_cast<std::uint32_t>(std::strlen(time_text)));
-    add_entry("system_date", date_text, static_cast<std::uint32_t>(std::strlen(date_text)));
-    add_entry("playback_order_state", order.get_text(), order.length());
-    add_number("stop_after_current_state", stop_after_current);
-    char volume_text[16];
-    add_entry("volume", volume_text, span(volume_text, put_volume(volume_text, raw_volume)));
+    if ((wanted & field::playlist_total) != 0)
+        add_number("playlist_total", total);
+    if ((wanted & field::system_time) != 0)
+        add_entry("system_time", time_text, static_cast<std::uint32_t>(std::strlen(time_text)));
+    if ((wanted & field::system_date) != 0)
+        add_entry("system_date", date_text, static_cast<std::uint32_t>(std::strlen(date_text)));
+    if ((wanted & field::playback_order_state) != 0)
+        add_entry("playback_order_state", order.get_text(), order.length());
+    if ((wanted & field::stop_after_current_state) != 0)
+        add_number("stop_after_current_state", stop_after_current);
+    if ((wanted & field::volume) != 0) {
+        char volume_text[16];
+        add_entry("volume", volume_text, span(volume_text, put_volume(volume_text, raw_volume)));
+    }
     // The magnitude of the most negative value does not fit a signed 32-bit number; in 64 bits it does.
-    std::int64_t magnitude = raw_volume < 0 ? -static_cast<std::int64_t>(raw_volume) : raw_volume;
-    add_number("volume_raw", magnitude);
+    if ((wanted & field::volume_raw) != 0)
+        add_number("volume_raw", raw_volume < 0 ? -static_cast<std::int64_t>(raw_volume) : raw_volume);
+}
+
+// Every field's name with its bit, for the scan of a script.
+struct named_field {
+    const char* name;
+    field_set bit;
+};
+const named_field field_names[] = {
+    {"is_paused", field::is_paused},
+    {"playlist_number", field::playlist_number},
+    {"time_elapsed_seconds", field::time_elapsed_seconds},
+    {"time_elapsed", field::time_elapsed},
+    {"time_total_seconds", field::time_total_seconds},
+    {"time_total", field::time_total},
+    {"time_remaining_seconds", field::time_remaining_seconds},
+    {"time_remaining", field::time_remaining},
+    {"stop_reason", field::stop_reason},
+    {"playlist_total", field::playlist_total},
+    {"system_time", field::system_time},
+    {"system_date", field::system_date},
+    {"playback_order_state", field::playback_order_state},
+    {"stop_after_current_state", field::stop_after_current_state},
+    {"volume", field::volume},
+    {"volume_raw", field::volume_raw},
+};
+
+char lower_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Whether `name` (lower case) stands anywhere in `text`, ASCII letters compared without case.
+bool holds_name(const char* text, const char* name)
+{
+    for (const char* start = text; *start != 0; ++start) {
+        const char* p = start;
+        const char* q = name;
+        while (*q != 0 && lower_ascii(*p) == *q) {
+            ++p;
+            ++q;
+        }
+        if (*q == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -222,13 +307,24 @@ const char* special_fields::field_list() const
     return reinterpret_cast<const char*>(entries_.data);
 }
 
-void build_special_fields(bool with_playback, bool with_stop_reason)
+void build_special_fields(bool with_playback, bool with_stop_reason, field_set wanted)
 {
     if (with_playback)
-        add_playback_fields();
-    if (with_stop_reason)
+        add_playback_fields(wanted);
+    if (with_stop_reason && (wanted & field::stop_reason) != 0)
         special_fields_block.add_int_field("stop_reason", last_stop_reason);
-    add_common_fields();
+    add_common_fields(wanted);
+}
+
+field_set fields_named_in(const char* script)
+{
+    if (script == nullptr)
+        return every_field;
+    field_set found = 0;
+    for (const named_field& f : field_names)
+        if (holds_name(script, f.name))
+            found |= f.bit;
+    return found;
 }
 
 namespace {

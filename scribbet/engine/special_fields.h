@@ -2,6 +2,7 @@
 // The component's own extra fields handed to the host's title formatter.
 #include <cstdint>
 
+#include "settings/setting.h"
 #include "text/mem_block.h"
 #include "text/text_buffer.h"
 
@@ -44,7 +45,63 @@ extern special_fields special_fields_block;
 // Host's last stop reason + 1; 4 until the first stop.
 extern std::int32_t last_stop_reason;
 
-void build_special_fields(bool with_playback, bool with_stop_reason);
+// The extra fields by name, one bit each: a build makes only those a script can name, so that an
+// update of a script naming none of them asks the host for nothing it would not show.
+namespace field {
+enum : std::uint32_t {
+    is_paused = 1u << 0,
+    playlist_number = 1u << 1,
+    time_elapsed_seconds = 1u << 2,
+    time_elapsed = 1u << 3,
+    time_total_seconds = 1u << 4,
+    time_total = 1u << 5,
+    time_remaining_seconds = 1u << 6,
+    time_remaining = 1u << 7,
+    stop_reason = 1u << 8,
+    playlist_total = 1u << 9,
+    system_time = 1u << 10,
+    system_date = 1u << 11,
+    playback_order_state = 1u << 12,
+    stop_after_current_state = 1u << 13,
+    volume = 1u << 14,
+    volume_raw = 1u << 15,
+};
+} // namespace field
+using field_set = std::uint32_t;
+constexpr field_set every_field = 0xFFFFu;
+
+// The fields whose names stand anywhere in the script, in any letter case (the formatter matches
+// names so): in a field reference or not, so that nothing the script could reach is left out.
+// Every field for a null script. Whoever keeps a script calls this once each time it changes.
+field_set fields_named_in(const char* script);
+
+// The fields one script setting can name, scanned again only after the setting changes.
+class fields_of_script final : public setting_watcher {
+public:
+    explicit fields_of_script(setting_text& script) : script_(script) { script.add_watcher(*this); }
+    fields_of_script(const fields_of_script&) = delete;
+    fields_of_script& operator=(const fields_of_script&) = delete;
+    field_set get()
+    {
+        if (!fresh_) {
+            fields_ = fields_named_in(script_.get());
+            fresh_ = true;
+        }
+        return fields_;
+    }
+    void on_setting_changed(const char*, setting&) override { fresh_ = false; }
+
+private:
+    setting_text& script_;
+    field_set fields_ = every_field;
+    bool fresh_ = false;
+};
+
+extern fields_of_script playing_script_fields;
+extern fields_of_script stopped_script_fields;
+
+// Adds the entries of `wanted` that the state calls for, in the fixed order.
+void build_special_fields(bool with_playback, bool with_stop_reason, field_set wanted = every_field);
 // Clock-like text of a number of seconds into a 128-byte buffer; returns the buffer.
 char* format_time_span(char* buffer, std::int64_t seconds);
 // "-12.34 dB" from hundredths of a decibel; `out` holds at least 16 bytes.

@@ -39,7 +39,7 @@ void write_now()
 // Formats the playing-state script for `track` into output_text; false when the host says no.
 bool format_playing_text(tessaphon::track_handle& track)
 {
-    build_special_fields(true, false);
+    build_special_fields(true, false, playing_script_fields.get());
     std::int32_t ok =
         track.format_title(&output_text, settings::format_string_new.get(), special_fields_block.field_list());
     return ok != 0;
@@ -105,7 +105,7 @@ bool make_stopped_text()
     tessaphon::title_formatter* titles = formatter();
     if (titles == nullptr)
         return false;
-    build_special_fields(false, true);
+    build_special_fields(false, true, stopped_script_fields.get());
     dummy_location location;
     if (tessaphon::track_handle* track = titles->handle_for(&location)) {
         // Whatever the formatter leaves behind is written: the stopped text has no failure case.

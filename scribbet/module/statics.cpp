@@ -89,6 +89,8 @@ extra_output_list extra_outputs;
 mem_block unknown_records{growth_mode::pow2_fit};
 
 special_fields special_fields_block;
+fields_of_script playing_script_fields{settings::format_string_new};
+fields_of_script stopped_script_fields{settings::stopped_string};
 
 host_setting_watch flow_control_watch{tessaphon::flow_control_setting_name, tessaphon::host_setting_text_type,
                                       on_flow_control_change};

@@ -255,6 +255,73 @@ TEST_F(build_special_fields, stopped_state_has_the_stop_reason_and_the_common_en
     EXPECT_EQ(value_of(fields, "stop_reason"), "3");
 }
 
+TEST(fields_named_in, any_mention_of_a_name_in_any_case_counts)
+{
+    namespace f = scribbet::field;
+    const std::pair<const char*, scribbet::field_set> cases[] = {
+        {"", 0},
+        {"%title% - %artist%", 0},
+        {"$if(%_is_paused%,Paused,Now Playing)", f::is_paused},
+        // Outside a field reference too, and in any letter case: the formatter's names ignore case.
+        {"is_paused", f::is_paused},
+        {"%_IS_Paused%", f::is_paused},
+        // A longer name holds a shorter one: both are made, which costs nothing the script sees.
+        {"%_time_total_seconds%", f::time_total_seconds | f::time_total},
+        {"%_time_total%", f::time_total},
+        {"%_volume_raw%", f::volume | f::volume_raw},
+        {"%_stop_reason%/%_system_date%", f::stop_reason | f::system_date},
+        {"time_elapse", 0},
+        {"%_playback_order_state%%_stop_after_current_state%", f::playback_order_state | f::stop_after_current_state},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scribbet::fields_named_in(c.first), c.second) << c.first;
+    EXPECT_EQ(scribbet::fields_named_in(nullptr), scribbet::every_field);
+}
+
+// A build of some fields gives exactly the entries of a full build with those names, in the same
+// order and with the same values, whatever the state.
+TEST_F(build_special_fields, a_build_of_some_fields_is_the_full_build_with_only_those)
+{
+    play(200.5, 61.9);
+    host.player.paused = true;
+    host.list.number = 3;
+    host.list.total = 12;
+    host.player.raw_volume = -650;
+    host.flow_control.value = "Shuffle (tracks)";
+    host.stop_after_current.value = 1;
+    const char* scripts[] = {"%_is_paused%",
+                             "%_time_remaining% %_volume_raw%",
+                             "%_time_elapsed_seconds%%_time_total%",
+                             "%_playlist_number%/%_playlist_total%",
+                             "%_stop_reason% %_playback_order_state% %_stop_after_current_state%",
+                             "%_system_time% %_system_date%",
+                             "%title%"};
+    for (bool with_playback : {true, false}) {
+        for (bool paused : {true, false}) {
+            host.player.paused = paused;
+            field_entries full = build(with_playback, !with_playback);
+            for (const char* script : scripts) {
+                SCOPED_TRACE(std::string(script) + (with_playback ? " playing" : " stopped"));
+                scribbet::field_set wanted = scribbet::fields_named_in(script);
+                special_fields_block.clear_fields();
+                scribbet::build_special_fields(with_playback, !with_playback, wanted);
+                field_entries some = parse_field_list(special_fields_block.field_list());
+                special_fields_block.clear_fields();
+                field_entries expected;
+                // Every entry whose name stands in the script (time_elapsed in time_elapsed_seconds too).
+                for (const auto& entry : full)
+                    if (std::strstr(script, entry.first.c_str()) != nullptr)
+                        expected.push_back(entry);
+                // The clock may have moved on between the two builds.
+                for (auto& entry : expected)
+                    if (entry.first == "system_time")
+                        entry.second = value_of(some, "system_time");
+                EXPECT_EQ(some, expected);
+            }
+        }
+    }
+}
+
 TEST_F(build_special_fields, build_appends_to_what_the_block_holds)
 {
     special_fields_block.add_field("earlier", "x");

@@ -277,6 +277,21 @@ TEST_F(update_cycle, refresh_formats_the_now_playing_track_with_playback_fields)
     EXPECT_EQ(song.refs, 0);
 }
 
+// The fields a script names are found again whenever the script changes, however it changes.
+TEST_F(update_cycle, a_changed_script_gets_the_fields_it_now_names)
+{
+    play(song, 5);
+    host.player.raw_volume = -650;
+    st::format_string_new.set_value("%title%");
+    scribbet::refresh_output(0);
+    st::format_string_new.set_value("%title% %_volume%");
+    scribbet::refresh_output(0);
+    st::format_string_new.reset();
+    st::format_string_new.set_value("%_volume_raw%");
+    scribbet::refresh_output(0);
+    EXPECT_EQ(written(), "Song|Song -6.50 dB|650");
+}
+
 TEST_F(update_cycle, playing_without_a_track_writes_and_reports_nothing)
 {
     host.player.playing_without_track = true;
