@@ -119,8 +119,8 @@ double now_playing_length(tessaphon::playback_service& service)
 constexpr field_set time_fields = field::time_elapsed_seconds | field::time_elapsed | field::time_total_seconds |
                                   field::time_total | field::time_remaining_seconds | field::time_remaining;
 // Whether the track has a length decides which time entries there are at all.
-constexpr field_set length_fields = field::time_total_seconds | field::time_total | field::time_remaining_seconds |
-                                    field::time_remaining;
+constexpr field_set length_fields =
+    field::time_total_seconds | field::time_total | field::time_remaining_seconds | field::time_remaining;
 
 // Without a playback service the track counts as stopped at 0:00 with no length. Only what the
 // wanted fields show is asked for.
@@ -153,8 +153,8 @@ void add_playback_fields(field_set wanted)
         add_entry("is_paused", "1", 1);
     if ((wanted & field::playlist_number) != 0)
         add_number("playlist_number", number);
-    add_seconds_fields(wanted, field::time_elapsed_seconds, "time_elapsed_seconds", field::time_elapsed,
-                       "time_elapsed", whole_seconds(state.elapsed));
+    add_seconds_fields(wanted, field::time_elapsed_seconds, "time_elapsed_seconds", field::time_elapsed, "time_elapsed",
+                       whole_seconds(state.elapsed));
     if (state.total != 0) {
         add_seconds_fields(wanted, field::time_total_seconds, "time_total_seconds", field::time_total, "time_total",
                            whole_seconds(state.total));
