@@ -138,9 +138,9 @@ int main(int argc, char** argv)
     song.tags = {{"artist", "Miles Davis"}, {"title", "Blue in Green"}, {"album", "Kind of Blue"}};
     tessaphon_host::track endless = song;
     endless.length_seconds = 0;
-    app.set_playlist({song, endless});
+    app.player().set_playlist({song, endless});
     app.start();
-    auto* menu = app.menu_command();
+    auto* menu = app.components().menu_command();
 
     // 24 states: stopped (after each stop reason) and playing or paused at several places, with
     // several volumes and both host settings.
@@ -164,20 +164,20 @@ int main(int argc, char** argv)
         bench::load_setting(app, "format_string_new", script);
         bench::load_setting(app, "stopped_string", script);
         bench::load_setting(app, "file_format", static_cast<std::int32_t>(t % 3));
-        app.edit_tag(t % 2, "title", title);
-        app.set_volume(s.volume);
-        app.set_stop_after_current(s.stop_after_current);
-        app.set_flow_control(s.order);
+        app.player().edit_tag(t % 2, "title", title);
+        app.player().set_volume(s.volume);
+        app.player().set_stop_after_current(s.stop_after_current);
+        app.player().set_flow_control(s.order);
         if (s.playing) {
-            if (app.current_index() != t % 2 || app.state() == tessaphon_host::play_state::stopped)
-                app.play(static_cast<std::size_t>(t % 2));
+            if (app.player().current_index() != t % 2 || app.player().state() == tessaphon_host::play_state::stopped)
+                app.player().play(static_cast<std::size_t>(t % 2));
             if (s.paused)
-                app.pause();
+                app.player().pause();
             else
-                app.unpause();
-            app.seek(s.position);
+                app.player().unpause();
+            app.player().seek(s.position);
         } else {
-            app.stop();
+            app.player().stop();
         }
         menu->run_single_command();
         std::string bytes = file_text(file);

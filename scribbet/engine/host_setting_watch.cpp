@@ -81,7 +81,8 @@ void host_setting_watch::forget_setting()
 
 void host_setting_watch::read_text(tessaphon::text_buffer& out)
 {
-    if (watched_ && setting_ != nullptr && type_ == tessaphon::host_setting_text_type && setting_->is_available()) {
+    if (watched_.taken() && setting_ != nullptr && type_ == tessaphon::host_setting_text_type &&
+        setting_->is_available()) {
         static_cast<tessaphon::host_setting_text*>(setting_)->get_text(&out);
         return;
     }
@@ -90,7 +91,8 @@ void host_setting_watch::read_text(tessaphon::text_buffer& out)
 
 std::int32_t host_setting_watch::read_int()
 {
-    if (watched_ && setting_ != nullptr && type_ == tessaphon::host_setting_int_type && setting_->is_available())
+    if (watched_.taken() && setting_ != nullptr && type_ == tessaphon::host_setting_int_type &&
+        setting_->is_available())
         return static_cast<tessaphon::host_setting_int*>(setting_)->get_int();
     return read_host_setting_int(name_.get());
 }
