@@ -11,8 +11,8 @@
 //   reading the file back.
 // - The unchanged smart tick: the time the message loop spends dispatching the component's timer
 //   message with "write only if contents will change" on and nothing changed, against the host's
-//   formatter alone, warm (called back to back) and cold (called from a timer of the same interval,
-//   so it finds the caches as the tick does).
+//   formatter alone, warm (called back to back) and cold (called from a timer of the same interval
+//   while the component's is off, so it finds the caches as the tick does).
 #include <windows.h>
 
 #include <algorithm>
@@ -267,21 +267,31 @@ void smart_tick_case(wine_host& h, const std::string& script, const std::string&
     cold.script = script.c_str();
     cold.fields = fields.c_str();
     cold.times.clear();
+    // The component's timer and the formatter's run one after the other, never side by side: two
+    // timers of one interval fire together, and the second one dispatched then finds the
+    // formatter's code and data in the caches the first has just filled, which made the tick look
+    // several times dearer than the formatter it mostly is.
     std::vector<double> tick_times, formatter_dispatch;
+    auto pump = [&](std::vector<double>& times, UINT_PTR only) {
+        double deadline = now_us() + 60e6;
+        while (static_cast<int>(times.size()) < ticks && now_us() < deadline) {
+            MSG msg;
+            if (!GetMessageW(&msg, nullptr, 0, 0))
+                break;
+            bool timer = msg.message == WM_TIMER && msg.hwnd == nullptr;
+            double t0 = now_us();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (timer && (only == 0 || msg.wParam == only))
+                times.push_back(now_us() - t0);
+        }
+    };
+    pump(tick_times, 0);
+    h.set("timer_setting", 0);
     UINT_PTR ours = SetTimer(nullptr, 0, tick_ms, formatter_timer);
-    double deadline = now_us() + 60e6;
-    while (static_cast<int>(tick_times.size()) < ticks && now_us() < deadline) {
-        MSG msg;
-        if (!GetMessageW(&msg, nullptr, 0, 0))
-            break;
-        bool timer = msg.message == WM_TIMER && msg.hwnd == nullptr;
-        double t0 = now_us();
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        if (timer)
-            (msg.wParam == ours ? formatter_dispatch : tick_times).push_back(now_us() - t0);
-    }
+    pump(formatter_dispatch, ours);
     KillTimer(nullptr, ours);
+    h.set("timer_setting", 1);
     string_text out;
     std::vector<double> warm;
     for (int i = 0; i < ticks; ++i) {
