@@ -162,11 +162,14 @@ bool reference_own_image();
 // is running in it.
 void release_own_image();
 // Gives one reference back from a thread of its own once the calling thread has left the image:
-// that thread waits until `*depth` (the calling thread's count of the image's frames on its
-// stack) is 0 and the calling thread's next instruction lies outside the image (SuspendThread,
-// GetThreadContext, ResumeThread), then calls FreeLibraryAndExitThread, so no code returns into
-// an image that may be gone. False when no such thread could be started: the reference is kept.
-bool release_own_image_once_left(const std::atomic<std::int32_t>* depth);
+// that thread waits until `*depth` (the count of the image's frames running) is 0 and then, with
+// no frame begun meanwhile (`*entries`, the count of frames ever begun, unchanged), until the
+// calling thread has taken a message from its queue (SendMessageTimeoutW of WM_NULL to a
+// message-only STATIC window made on the calling thread, closed after with WM_CLOSE), or has ended;
+// then it calls FreeLibraryAndExitThread, so no code returns into an image that may be gone. The
+// calling thread is never suspended. False when no such thread could be started: the reference is
+// kept.
+bool release_own_image_once_left(const std::atomic<std::int32_t>* depth, const std::atomic<std::uint32_t>* entries);
 
 // The texts of _strtime and _strdate, "HH:MM:SS" and "MM/DD/YY", from one reading of the local
 // time (GetLocalTime, as those two read it), so that both name the same moment; each holds 9 bytes.

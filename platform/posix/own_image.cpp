@@ -25,7 +25,7 @@ void release_own_image()
     own_image_references.fetch_sub(1);
 }
 
-bool release_own_image_once_left(const std::atomic<std::int32_t>*)
+bool release_own_image_once_left(const std::atomic<std::int32_t>*, const std::atomic<std::uint32_t>*)
 {
     own_image_references.fetch_sub(1);
     deferred_image_releases.fetch_add(1);

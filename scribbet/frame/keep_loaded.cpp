@@ -8,6 +8,8 @@ std::atomic<std::int32_t> holds{0};
 // Frames of the library's code now running, and how many of them are calls from the host.
 std::atomic<std::int32_t> frames{0};
 std::atomic<std::int32_t> host_frames{0};
+// Frames ever begun, so that the deferred release sees a frame that began and ended meanwhile.
+std::atomic<std::uint32_t> entries{0};
 // The thread whose call took the count of frames from 0: the host's thread, which alone calls in.
 std::atomic<std::uint32_t> frames_thread{0};
 // The reference taken with the first hold; without it nothing is given back.
@@ -43,7 +45,7 @@ void library_hold::give_back()
     referenced = false;
     if (host_frames > 0)
         platform::release_own_image();
-    else if (!platform::release_own_image_once_left(&frames))
+    else if (!platform::release_own_image_once_left(&frames, &entries))
         // Kept, for the next last hold to give back: a library left loaded is safe, one unmapped
         // under a caller is not.
         referenced = true;
@@ -63,6 +65,7 @@ void forget_library_holds()
 
 library_call::library_call()
 {
+    ++entries;
     if (frames++ == 0)
         frames_thread = platform::thread_id();
 }
