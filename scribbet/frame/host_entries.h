@@ -18,7 +18,7 @@
 
 namespace scribbet {
 
-class start_stop_entry : public counted<tessaphon::start_stop_service> {
+class start_stop_entry : public counted<tessaphon::start_stop_service>, public marks_host_calls {
 public:
     void on_start() noexcept final
     {
@@ -39,7 +39,7 @@ protected:
 };
 
 // The three unnamed events keep doing nothing.
-class playback_events_entry : public counted<tessaphon::playback_events_defaults> {
+class playback_events_entry : public counted<tessaphon::playback_events_defaults>, public marks_host_calls {
 public:
     void on_new_track(tessaphon::track_handle* track) noexcept final
     {
@@ -77,7 +77,7 @@ protected:
     virtual void volume_changed(std::int32_t volume) = 0;
 };
 
-class menu_command_entry : public counted<tessaphon::menu_command> {
+class menu_command_entry : public counted<tessaphon::menu_command>, public marks_host_calls {
 public:
     std::int32_t reserved4(std::int32_t unused) noexcept final
     {
@@ -158,7 +158,7 @@ protected:
     virtual void run_single() = 0;
 };
 
-class prefs_page_entry : public counted<tessaphon::prefs_page> {
+class prefs_page_entry : public counted<tessaphon::prefs_page>, public marks_host_calls {
 public:
     tessaphon::window create_page(tessaphon::window parent) noexcept final
     {
@@ -184,7 +184,7 @@ protected:
     virtual const char* parent_name() = 0;
 };
 
-class component_info_entry : public counted<tessaphon::component_info> {
+class component_info_entry : public counted<tessaphon::component_info>, public marks_host_calls {
 public:
     void get_module_name(tessaphon::text_buffer* out) noexcept final
     {
@@ -216,7 +216,7 @@ protected:
     virtual void about_into(tessaphon::text_buffer* out) = 0;
 };
 
-class host_link_entry : public tessaphon::host_link {
+class host_link_entry : public tessaphon::host_link, public marks_host_calls {
 public:
     std::int32_t interface_version() noexcept final
     {
@@ -269,7 +269,7 @@ protected:
 // A watch the host calls on every change of its setting. The host calls it whether or not it still
 // has the library, for as long as the watch holds it: a call through something that holds the
 // library, not a host call.
-class setting_watch_entry : public tessaphon::setting_watch {
+class setting_watch_entry : public tessaphon::setting_watch, public marks_host_calls {
 public:
     void on_change(void* ignored) noexcept final
     {

@@ -3,6 +3,7 @@
 // the registry entries that hand them to the host.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "frame/keep_loaded.h"
 #include "tessaphon/service_entry.h"
@@ -69,8 +70,15 @@ protected:
     virtual tessaphon::service_object* target() = 0;
 };
 
+// What the bases of host_entries.h derive from: a service registered without one would be a table
+// the host enters without the mark.
+struct marks_host_calls {};
+
 // A static service: the entry with its object embedded right after the GUID.
 template <class Object> class static_service final : public registry_entry {
+    static_assert(std::is_base_of<marks_host_calls, Object>::value,
+                  "a service derives from its table's base in frame/host_entries.h");
+
 public:
     explicit static_service(const tessaphon::guid& cls)
     {
