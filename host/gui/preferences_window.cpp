@@ -108,20 +108,32 @@ void preferences_window::close()
         DestroyWindow(window_);
 }
 
-// The tree follows the pages' parent names: each page goes under the node of its parent, and a
-// parent no component supplies becomes a node of the host's own.
+// The tree follows the pages' parent names: each page goes under the node of its parent (another
+// component page, such as a component's second page under its first), and a parent no component
+// supplies becomes a node of the host's own. Parents come before their children, so that each page
+// finds its parent's item when the tree is filled; a page in a ring of parents goes to the root.
 void preferences_window::collect_nodes()
 {
     nodes_.clear();
-    for (tessaphon::prefs_page* page : app_.components().prefs_pages()) {
-        node own{page->page_name() ? page->page_name() : "", page->parent_page_name() ? page->parent_page_name() : "",
-                 page, nullptr};
-        bool parent_known = own.parent.empty();
-        for (const node& n : nodes_)
-            parent_known = parent_known || n.name == own.parent;
-        if (!parent_known)
-            nodes_.push_back({own.parent, "", nullptr, nullptr});
-        nodes_.push_back(own);
+    std::vector<node> pages;
+    for (tessaphon::prefs_page* page : app_.components().prefs_pages())
+        pages.push_back({page->page_name() ? page->page_name() : "",
+                         page->parent_page_name() ? page->parent_page_name() : "", page, nullptr});
+    auto named = [](const std::vector<node>& list, const std::string& name) {
+        return std::any_of(list.begin(), list.end(), [&](const node& n) { return n.name == name; });
+    };
+    for (const node& p : pages)
+        if (!p.parent.empty() && !named(pages, p.parent) && !named(nodes_, p.parent))
+            nodes_.push_back({p.parent, "", nullptr, nullptr});
+    while (!pages.empty()) {
+        auto ready = std::find_if(pages.begin(), pages.end(),
+                                  [&](const node& p) { return p.parent.empty() || named(nodes_, p.parent); });
+        if (ready == pages.end()) {
+            ready = pages.begin();
+            ready->parent.clear();
+        }
+        nodes_.push_back(*ready);
+        pages.erase(ready);
     }
 }
 

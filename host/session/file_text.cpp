@@ -216,6 +216,13 @@ decoded_text decode_file_text(std::string_view bytes)
         return {checked_utf8(bytes.substr(3)), "UTF-8"};
     if (bytes.substr(0, 2) == "\xFF\xFE")
         return {utf8_of_utf16le(bytes.substr(2)), "UTF-16LE"};
+    // Without a mark, UTF-8 when it is UTF-8 to its last byte and not plain ASCII: a file in
+    // Windows-1252 with letters beyond ASCII is almost never valid UTF-8.
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        std::string utf8 = checked_utf8(bytes);
+        if (utf8 == bytes)
+            return {std::move(utf8), "UTF-8 without a mark"};
+    }
     return {from_ansi(bytes), "ANSI"};
 }
 

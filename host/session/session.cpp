@@ -38,6 +38,13 @@ bool operator==(const file_view& a, const file_view& b)
     return a.larger == b.larger && a.bytes == b.bytes && a.not_shown == b.not_shown;
 }
 
+// One file the runner watches: the main file (1) or an extra output (2 to 9).
+struct watched_output {
+    int number = 1;
+    std::string path;
+    std::optional<file_view> seen;
+};
+
 // A wait is cut into slices this long when the file is being watched, so that every timer tick's
 // change shows on its own.
 constexpr std::uint32_t watch_slice_ms = 100;
@@ -156,22 +163,29 @@ private:
         std::string base = options_.output_dir.empty() ? folder_of(path_) : options_.output_dir;
         if (!options_.output_dir.empty() && !make_folder(options_.output_dir))
             return false;
+        int last_output = 1;
         for (const session::setting_line& s : script.settings) {
+            std::string_view name = s.key;
+            if (int number = session::extra_output_of(s.key, &name))
+                last_output = std::max(last_output, number);
             if (!s.is_text)
                 app_.set_component_setting(s.key, s.number);
-            else if (s.key == "file_name")
+            else if (name == "file_name")
                 app_.set_component_setting(s.key, join(base, s.text));
             else
                 app_.set_component_setting(s.key, s.text);
         }
-        output_file_ = stored_file_name();
+        // The component keeps every extra output up to the highest one a key names.
+        for (int number = 1; number <= last_output; ++number)
+            outputs_.push_back({number, stored_file_name(number), std::nullopt});
 
         std::vector<track> tracks;
         for (const session::track_line& t : script.tracks)
             tracks.push_back(to_track(t));
         app_.player().set_playlist(std::move(tracks));
 
-        seen_ = snapshot();
+        for (watched_output& o : outputs_)
+            o.seen = snapshot(o);
         return true;
     }
 
@@ -186,23 +200,27 @@ private:
         return true;
     }
 
-    // The path the component will write: what the stored block says, as the host hands it over.
-    std::string stored_file_name() const
+    // The path output `number` will write: what the stored block says, as the host hands it over.
+    // An extra output has no file until one is named.
+    std::string stored_file_name(int number) const
     {
-        std::string name = default_file_name;
+        const std::string key = number == 1 ? "file_name" : "output" + std::to_string(number) + "_file_name";
+        std::string name = number == 1 ? default_file_name : "";
         for (const settings_record& r : parse_settings_block(app_.components().stored_settings()))
-            if (r.key == "file_name")
+            if (r.key == key)
                 name.assign(r.data.begin(), r.data.end());
         return name;
     }
 
     // The output file as it is now; nothing when there is no file to open. Only a plain file is
     // read: the component refuses a device's name at once, and the runner must not wait on one either.
-    std::optional<file_view> snapshot() const
+    std::optional<file_view> snapshot(const watched_output& output) const
     {
         file_view view;
         std::string why;
-        switch (session::read_plain_file(output_file_, view.bytes, read_limit, view.larger, why)) {
+        if (output.path.empty())
+            return std::nullopt;
+        switch (session::read_plain_file(output.path, view.bytes, read_limit, view.larger, why)) {
         case session::plain_read::read:
             return view;
         case session::plain_read::missing:
@@ -218,6 +236,17 @@ private:
         return std::nullopt;
     }
 
+    // The output a step names; none when the session set up no such output.
+    watched_output* output_of(const step& s)
+    {
+        for (watched_output& o : outputs_)
+            if (o.number == s.output)
+                return &o;
+        fail(s, "there is no output " + std::to_string(s.output) + ": no 'set output" + std::to_string(s.output) +
+                    "_...' line sets one up");
+        return nullptr;
+    }
+
     std::string where(const step& s) const
     {
         return path_ + ":" + (s.line > 0 ? std::to_string(s.line) : std::string("end"));
@@ -231,9 +260,10 @@ private:
 
     std::uint64_t session_clock() const { return started_ ? host_clock_ms() - start_clock_ : 0; }
 
-    void print_file(const std::string& heading, const std::optional<file_view>& file)
+    void print_file(const std::string& heading, const watched_output& output)
     {
-        out_ << "=== [" << clock_text(session_clock()) << "] " << heading << " -> " << file_part(output_file_);
+        const std::optional<file_view>& file = output.seen;
+        out_ << "=== [" << clock_text(session_clock()) << "] " << heading << " -> " << file_part(output.path);
         if (!file) {
             out_ << " (no file)\n";
             return;
@@ -255,16 +285,18 @@ private:
         out_.flush();
     }
 
-    // After a step (or a slice of a wait): show the file when its bytes moved.
+    // After a step (or a slice of a wait): show each file whose bytes moved.
     void watch(const std::string& heading)
     {
         if (!options_.show_file)
             return;
-        std::optional<file_view> now = snapshot();
-        if (now == seen_)
-            return;
-        print_file(heading, now);
-        seen_ = std::move(now);
+        for (watched_output& o : outputs_) {
+            std::optional<file_view> now = snapshot(o);
+            if (now == o.seen)
+                continue;
+            o.seen = std::move(now);
+            print_file(heading, o);
+        }
     }
 
     std::string heading(const step& s) const
@@ -342,8 +374,14 @@ private:
             run_menu(s);
             break;
         case step_kind::show:
-            seen_ = snapshot();
-            print_file(heading(s), seen_);
+            for (watched_output& o : outputs_) {
+                if (s.output != 0 && o.number != s.output)
+                    continue;
+                o.seen = snapshot(o);
+                print_file(heading(s), o);
+            }
+            if (s.output != 0)
+                (void)output_of(s); // a number the session set up no output for fails the step
             return;
         case step_kind::expect_file:
             expect_file(s, false);
@@ -352,8 +390,10 @@ private:
             expect_file(s, true);
             break;
         case step_kind::expect_no_file:
-            if (std::optional<file_view> file = snapshot(); file && file->plain)
-                fail(s, "expected no file at \"" + output_file_ + "\", but there is one");
+            if (watched_output* o = output_of(s); o != nullptr) {
+                if (std::optional<file_view> file = snapshot(*o); file && file->plain)
+                    fail(s, "expected no file at \"" + o->path + "\", but there is one");
+            }
             break;
         case step_kind::expect_console:
             expect_console(s);
@@ -374,13 +414,16 @@ private:
 
     void expect_file(const step& s, bool piece)
     {
-        std::optional<file_view> file = snapshot();
+        watched_output* output = output_of(s);
+        if (output == nullptr)
+            return;
+        std::optional<file_view> file = snapshot(*output);
         if (!file) {
-            fail(s, "expected the file \"" + output_file_ + "\", but there is none");
+            fail(s, "expected the file \"" + output->path + "\", but there is none");
             return;
         }
         if (!file->not_shown.empty()) {
-            fail(s, "expected the file \"" + output_file_ + "\" to be read, but it is not: " + file->not_shown);
+            fail(s, "expected the file \"" + output->path + "\" to be read, but it is not: " + file->not_shown);
             return;
         }
         std::string text = session::decode_file_text(file->bytes).text;
@@ -412,8 +455,8 @@ private:
     const session_options& options_;
     std::ostream& out_;
     std::ostream& err_;
-    std::string output_file_;
-    std::optional<file_view> seen_;
+    // The main file first, then the extra outputs the session set up.
+    std::vector<watched_output> outputs_;
     bool started_ = false;
     std::uint64_t start_clock_ = 0;
     int failures_ = 0;

@@ -44,6 +44,21 @@ constexpr known_setting setting_list[] = {
     {"replace_in_one_step", false},
 };
 
+// One extra output's settings; each key is "output<N>_" and the name, for N from 2 to 9.
+constexpr known_setting output_setting_list[] = {
+    {"on", false},
+    {"file_name", true},
+    {"file_format", false},
+    {"append_text", false},
+    {"app_sep", true},
+    {"replace_in_one_step", false},
+    {"format_string_new", true},
+    {"stopped_string", true},
+    {"use_titleformat", false},
+    {"quit_string", true},
+    {"last_file_written", true},
+};
+
 // Stored values the component does not keep as written: its preferences page repairs them when it
 // opens. A session may want one on purpose, so they are warned about, not refused.
 constexpr value_range range_list[] = {
@@ -77,6 +92,16 @@ struct line_error {
     std::string message;
     int line = 0;
 };
+
+// The output number a mistyped key seems to mean, for the names suggested: its first digit from 2
+// to 9, else 2.
+int output_hint(std::string_view key)
+{
+    for (char c : key)
+        if (c >= '0' + first_extra_output && c <= '0' + last_extra_output)
+            return c - '0';
+    return first_extra_output;
+}
 
 std::string quote(std::string_view text)
 {
@@ -287,6 +312,7 @@ public:
     const std::string& keyword() const { return tokens_[0].text; }
     bool at_end() const { return next_ >= tokens_.size(); }
     const token& peek() const { return tokens_[next_]; }
+    std::size_t left() const { return tokens_.size() - next_; }
 
     const token& take(std::string_view what)
     {
@@ -449,6 +475,11 @@ private:
             std::vector<std::string_view> keys;
             for (const known_setting& k : setting_list)
                 keys.push_back(k.key);
+            std::vector<std::string> output_keys;
+            for (const known_setting& k : output_setting_list)
+                output_keys.push_back("output" + std::to_string(output_hint(s.key)) + "_" + std::string(k.key));
+            for (const std::string& k : output_keys)
+                keys.push_back(k);
             throw line_error{"unknown setting " + quote(s.key) + suggestion(s.key, keys)};
         }
         if (s.is_text)
@@ -463,8 +494,12 @@ private:
 
     void check_range(const setting_line& s)
     {
+        // An extra output's encoding and write mode are held to the main file's ranges.
+        std::string_view name = s.key;
+        if (extra_output_of(s.key, &name) == 0)
+            name = s.key;
         for (const value_range& r : range_list)
-            if (r.key == s.key && (s.number < r.low || s.number > r.high))
+            if (r.key == name && (s.number < r.low || s.number > r.high))
                 warnings_.push_back(
                     {s.line, s.key + " " + std::to_string(s.number) + " " + std::string(r.consequence)});
     }
@@ -605,29 +640,45 @@ private:
         add(step_kind::menu).text = std::move(path);
     }
 
+    // The output a step is about: a number first (1 the main file, 2 to 9 an extra output), else
+    // `none`. Only with `more` words after it, so that `expect-file 5` still expects the text 5.
+    int output_number(line_reader& in, int none, std::size_t more)
+    {
+        if (in.left() < 1 + more || in.peek().quoted || !is_plain_number(in.peek().text, false))
+            return none;
+        return static_cast<int>(in.whole("an output number", 1, last_extra_output));
+    }
+
     void on_show(line_reader& in)
     {
         need_started(in);
-        add(step_kind::show);
+        int output = output_number(in, 0, 0);
+        add(step_kind::show).output = output;
     }
 
     void on_expect_file(line_reader& in)
     {
         need_started(in);
+        int output = output_number(in, 1, 1);
         const token& first = in.take("the expected text");
         if (!first.quoted && first.text == "contains") {
             std::string piece = in.text("the text to look for");
-            add(step_kind::expect_file_contains).text = std::move(piece);
+            step& s = add(step_kind::expect_file_contains);
+            s.text = std::move(piece);
+            s.output = output;
         } else {
             std::string whole = first.text;
-            add(step_kind::expect_file).text = std::move(whole);
+            step& s = add(step_kind::expect_file);
+            s.text = std::move(whole);
+            s.output = output;
         }
     }
 
     void on_expect_no_file(line_reader& in)
     {
         need_started(in);
-        add(step_kind::expect_no_file);
+        int output = output_number(in, 1, 0);
+        add(step_kind::expect_no_file).output = output;
     }
 
     void on_expect_console(line_reader& in)
@@ -683,16 +734,38 @@ void parser::dispatch(line_reader& in)
 
 } // namespace
 
+int extra_output_of(std::string_view key, std::string_view* name)
+{
+    constexpr std::string_view prefix = "output";
+    if (key.size() < prefix.size() + 2 || key.substr(0, prefix.size()) != prefix || key[prefix.size() + 1] != '_')
+        return 0;
+    int number = key[prefix.size()] - '0';
+    if (number < first_extra_output || number > last_extra_output)
+        return 0;
+    if (name != nullptr)
+        *name = key.substr(prefix.size() + 2);
+    return number;
+}
+
 bool is_known_setting(std::string_view key, bool* is_text)
 {
-    for (const known_setting& s : setting_list) {
-        if (s.key == key) {
+    std::string_view name;
+    const bool of_output = extra_output_of(key, &name) != 0;
+    for (const known_setting& s :
+         of_output ? std::vector<known_setting>(std::begin(output_setting_list), std::end(output_setting_list))
+                   : known_settings()) {
+        if (s.key == (of_output ? name : key)) {
             if (is_text)
                 *is_text = s.is_text;
             return true;
         }
     }
     return false;
+}
+
+std::vector<known_setting> extra_output_settings()
+{
+    return {std::begin(output_setting_list), std::end(output_setting_list)};
 }
 
 std::vector<known_setting> known_settings()

@@ -57,6 +57,7 @@ struct step {
     double seconds = 0;
     std::string text;
     std::string value;
+    int output = 1; // show and the file expectations: 1 the main file, 2 to 9 an extra output
 };
 
 struct script {
@@ -83,8 +84,16 @@ inline constexpr int max_reported_mistakes = 20;
 // `label` names the file in error messages.
 parse_result parse_script(std::string_view text, std::string_view label);
 
-// The component's stored settings: whether `key` exists, and whether it holds text.
+// The component's stored settings: whether `key` exists, and whether it holds text. The keys of the
+// extra outputs ("output2_file_name" to "output9_...") count.
 bool is_known_setting(std::string_view key, bool* is_text);
+
+// The extra outputs the component can keep besides the main file, numbered after it.
+inline constexpr int first_extra_output = 2;
+inline constexpr int last_extra_output = 9;
+// The number of the extra output a key "output<N>_<name>" is about, and its name; 0 when the key is
+// not shaped so (whether the name is one of an output's settings is another question).
+int extra_output_of(std::string_view key, std::string_view* name);
 
 // The host's copy of the component's settings, for the test that holds it to the component.
 struct known_setting {
@@ -92,6 +101,8 @@ struct known_setting {
     bool is_text;
 };
 std::vector<known_setting> known_settings();
+// One extra output's settings, by name without the "output<N>_" of their keys.
+std::vector<known_setting> extra_output_settings();
 
 // Stored values the component does not keep as written (its preferences page repairs them), with
 // what happens to one outside them.

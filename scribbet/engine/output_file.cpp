@@ -7,9 +7,8 @@
 
 namespace scribbet {
 
-namespace {
-
-void take_outcome(const write_outcome& outcome, text_buffer& text, const char* path, bool text_spent)
+void record_outcome(const write_outcome& outcome, text_buffer& text, const char* path, text_buffer& last_written,
+                    setting_text& last_file_written, bool text_spent)
 {
     if (outcome.result == write_result::failed) {
         report_error(error_code::open_failed, path);
@@ -21,18 +20,16 @@ void take_outcome(const write_outcome& outcome, text_buffer& text, const char* p
         // A text set afresh for this write changes places with the record instead of being
         // copied into it: a pass less over a long text.
         if (text_spent)
-            last_written_text.swap_with(text);
+            last_written.swap_with(text);
         else
-            last_written_text.copy_from(text);
-        settings::last_file_written.set_value(path);
+            last_written.copy_from(text);
+        last_file_written.set_value(path);
     }
 }
 
-} // namespace
-
 void take_output_outcome(const write_outcome& outcome, text_buffer& text, const char* path)
 {
-    take_outcome(outcome, text, path, false);
+    record_outcome(outcome, text, path, last_written_text, settings::last_file_written, false);
 }
 
 namespace {
@@ -60,11 +57,17 @@ bool same_text(text_buffer& a, text_buffer& b)
 
 bool output_text_in_place()
 {
+    return text_in_place(output_text, last_written_text, settings::last_file_written.get(), output_held,
+                         output_request(settings::append_text.get()));
+}
+
+bool text_in_place(text_buffer& text, text_buffer& last_written, const char* last_file_written, held_write& held,
+                   const write_request& request)
+{
     // An empty record means nothing was written since load or since the file was cleared, so the
     // comparison must not hold the write back.
-    const bool as_last_written = last_written_text.length() != 0 && same_text(output_text, last_written_text);
-    const write_request request = output_request(settings::append_text.get());
-    switch (output_held.waiting_for(request)) {
+    const bool as_last_written = last_written.length() != 0 && same_text(text, last_written);
+    switch (held.waiting_for(request)) {
     case held_write::match::nothing_waits:
         return as_last_written;
     case held_write::match::same_text:
@@ -73,9 +76,9 @@ bool output_text_in_place()
         break;
     }
     // What landed last is in this very file only when it was recorded for this path.
-    if (!as_last_written || std::strcmp(settings::last_file_written.get(), request.path) != 0)
+    if (!as_last_written || std::strcmp(last_file_written, request.path) != 0)
         return false;
-    output_held.withdraw();
+    held.withdraw();
     return true;
 }
 
@@ -88,7 +91,7 @@ void write_output(std::int32_t append, bool fresh)
         return;
     write_outcome outcome = output_writer.write(request);
     output_held.take(request, outcome);
-    take_outcome(outcome, output_text, request.path, fresh);
+    record_outcome(outcome, output_text, request.path, last_written_text, settings::last_file_written, fresh);
 }
 
 } // namespace

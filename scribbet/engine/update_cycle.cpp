@@ -1,5 +1,6 @@
 #include "engine/update_cycle.h"
 
+#include "engine/more_outputs.h"
 #include "engine/output_file.h"
 #include "engine/output_stream.h"
 #include "engine/report_error.h"
@@ -45,13 +46,15 @@ bool format_playing_text(tessaphon::track_handle& track)
     return ok != 0;
 }
 
-// New track and metadata edit: the handle the host passes, written without comparison.
+// New track and metadata edit: the handle the host passes, written without comparison, to the
+// main file and every extra output that is on.
 void write_track_text(tessaphon::track_handle* track)
 {
     if (format_playing_text(*track))
         write_now();
     else
         report_error(error_code::format_failed, "");
+    write_extra_playing(*track, 0);
     special_fields_block.empty_fields();
 }
 
@@ -70,6 +73,7 @@ void refresh_playing(std::int32_t only_if_changed)
         commit_output(only_if_changed);
     else
         report_error(error_code::format_failed, "");
+    write_extra_playing(*track, only_if_changed);
     track->release();
 }
 
@@ -82,10 +86,13 @@ std::uintptr_t current_timer_id()
 
 void refresh_output(std::int32_t only_if_changed)
 {
-    if (playing())
+    if (playing()) {
         refresh_playing(only_if_changed);
-    else if (make_stopped_text())
-        commit_output(only_if_changed);
+    } else {
+        if (make_stopped_text())
+            commit_output(only_if_changed);
+        write_extra_stopped(only_if_changed);
+    }
     special_fields_block.empty_fields();
 }
 
@@ -102,17 +109,29 @@ bool make_stopped_text()
         output_text.set(settings::stopped_string.get(), no_limit);
         return true;
     }
+    if (formatter() == nullptr)
+        return false;
+    build_special_fields(false, true, stopped_script_fields.get());
+    format_stopped_text(output_text, settings::stopped_string.get(), true);
+    special_fields_block.empty_fields();
+    return true;
+}
+
+bool format_stopped_text(text_buffer& out, const char* script, bool titleformat)
+{
+    if (!titleformat) {
+        out.set(script, no_limit);
+        return true;
+    }
     tessaphon::title_formatter* titles = formatter();
     if (titles == nullptr)
         return false;
-    build_special_fields(false, true, stopped_script_fields.get());
     dummy_location location;
     if (tessaphon::track_handle* track = titles->handle_for(&location)) {
         // Whatever the formatter leaves behind is written: the stopped text has no failure case.
-        track->format_title(&output_text, settings::stopped_string.get(), special_fields_block.field_list());
+        track->format_title(&out, script, special_fields_block.field_list());
         track->release();
     }
-    special_fields_block.empty_fields();
     return true;
 }
 
@@ -156,8 +175,11 @@ void update_timer_tick()
 
 void startup_shutdown_object::start()
 {
-    if (settings::plugin_on && settings::on_init && make_stopped_text())
-        write_now();
+    if (settings::plugin_on && settings::on_init) {
+        if (make_stopped_text())
+            write_now();
+        write_extra_stopped(0);
+    }
     restart_timer();
 }
 
@@ -167,6 +189,7 @@ void startup_shutdown_object::shut_down()
     if (settings::plugin_on && settings::on_quit) {
         output_text.set(settings::quit_string.get(), no_limit);
         write_now();
+        write_extra_quit();
     }
     // A text still waiting for a reader to let go is the file's last word: it lands now.
     finish_held_writes();
@@ -189,8 +212,11 @@ void playback_events_object::stopped(std::int32_t reason)
     if (!settings::plugin_on)
         return;
     bool wanted = reason == stop_for_new_track ? bool(settings::write_onstoptrack) : bool(settings::write_onstop);
-    if (wanted && make_stopped_text())
+    if (!wanted)
+        return;
+    if (make_stopped_text())
         write_now();
+    write_extra_stopped(0);
 }
 
 void playback_events_object::pause_changed(std::int32_t paused)

@@ -13,6 +13,9 @@ void commit_output(std::int32_t only_if_changed);
 // Puts the stopped-state text into output_text; false when there is none to write (the stopped
 // script is to be formatted, but the host offers no title formatter).
 bool make_stopped_text();
+// The stopped script into `out`: as it is, or formatted against the dummy track with the fields
+// already built; false when it is to be formatted and the host offers no title formatter.
+bool format_stopped_text(text_buffer& out, const char* script, bool titleformat);
 
 // The bounds the preferences page holds a typed interval to, and the interval it puts in place of
 // a stored one outside them.

@@ -2,6 +2,7 @@
 // the order written here and not the linker's. Registry entries go to the front as they are
 // constructed, so the host walks them in reverse.
 #include "engine/host_setting_watch.h"
+#include "engine/more_outputs.h"
 #include "engine/output_file.h"
 #include "engine/output_stream.h"
 #include "engine/output_texts.h"
@@ -15,10 +16,13 @@
 #include "settings/settings_blob.h"
 #include "tessaphon/guids.h"
 #include "ui/menu_command.h"
+#include "ui/outputs_page.h"
 #include "ui/prefs_page.h"
 
 namespace scribbet {
 
+// Before the main page, so that the main page stays the first of its class the host finds.
+static_service<outputs_page_object> outputs_page_service{tessaphon::prefs_page_class};
 static_service<prefs_page_object> prefs_page_service{tessaphon::prefs_page_class};
 static_service<menu_command_object> menu_command_service{tessaphon::menu_command_class};
 component_info_object component_info{component_name, component_version, component_about};
@@ -91,6 +95,19 @@ mem_block unknown_records{growth_mode::pow2_fit};
 special_fields special_fields_block;
 fields_of_script playing_script_fields{settings::format_string_new};
 fields_of_script stopped_script_fields{settings::stopped_string};
+// One per place in the list of extra outputs, after them (each watches its output's scripts); each
+// held write is told its place through its own function.
+extra_output_state extra_states[max_extra_outputs] = {
+    extra_output_state{take_extra_held_outcome<0>, extra_outputs.at(0)},
+    extra_output_state{take_extra_held_outcome<1>, extra_outputs.at(1)},
+    extra_output_state{take_extra_held_outcome<2>, extra_outputs.at(2)},
+    extra_output_state{take_extra_held_outcome<3>, extra_outputs.at(3)},
+    extra_output_state{take_extra_held_outcome<4>, extra_outputs.at(4)},
+    extra_output_state{take_extra_held_outcome<5>, extra_outputs.at(5)},
+    extra_output_state{take_extra_held_outcome<6>, extra_outputs.at(6)},
+    extra_output_state{take_extra_held_outcome<7>, extra_outputs.at(7)},
+};
+static_assert(max_extra_outputs == 8, "one state per extra output");
 
 host_setting_watch flow_control_watch{tessaphon::flow_control_setting_name, tessaphon::host_setting_text_type,
                                       on_flow_control_change};

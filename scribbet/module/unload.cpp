@@ -7,6 +7,7 @@
 #include "engine/update_cycle.h"
 #include "frame/keep_loaded.h"
 #include "ui/help_window.h"
+#include "ui/outputs_page.h"
 #include "ui/prefs_page.h"
 
 namespace {
@@ -40,6 +41,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
         scribbet::stop_timer();
         scribbet::stop_retry_timer();
         scribbet::cut_open_page_off();
+        scribbet::cut_open_outputs_page_off();
         scribbet::cut_help_window_off();
     }
     return TRUE;

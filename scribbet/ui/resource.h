@@ -45,3 +45,27 @@
 
 // Help window: its one text box (the same number as the main switch on the page).
 #define IDC_HELP_TEXT 1045
+
+// The page of the extra output files, under the main page in the host's tree.
+#define IDD_OUTPUTS_PAGE 103
+#define IDC_OUTPUT_LIST 1050
+#define IDC_OUTPUT_ADD 1051
+#define IDC_OUTPUT_DUPLICATE 1052
+#define IDC_OUTPUT_REMOVE 1053
+#define IDC_PRESET_OVERLAY 1054
+#define IDC_PRESET_WIDGET 1055
+#define IDC_PRESET_LOG 1056
+#define IDC_OUTPUT_ON 1057
+#define IDC_OUTPUT_PATH 1058
+#define IDC_OUTPUT_BROWSE 1059
+#define IDC_OUTPUT_ENCODING 1060
+#define IDC_OUTPUT_MODE 1061
+#define IDC_OUTPUT_SEPARATOR 1062
+#define IDC_OUTPUT_REPLACE 1063
+#define IDC_OUTPUT_TITLEFORMAT 1064
+#define IDC_OUTPUT_TABS 1065
+#define IDC_OUTPUT_SCRIPT 1066
+#define IDC_OUTPUT_WRITE_NOW 1067
+#define IDC_OUTPUT_OPEN_FILE 1068
+#define IDC_OUTPUT_CLEAR_FILE 1069
+#define IDC_OUTPUT_HELP 1070

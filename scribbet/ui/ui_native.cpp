@@ -2,6 +2,7 @@
 // window to show or to destroy.
 #include "ui/component_dialog.h"
 #include "ui/help_window.h"
+#include "ui/outputs_page.h"
 #include "ui/prefs_page.h"
 #include "ui/resource.h"
 
@@ -18,6 +19,13 @@ tessaphon::window prefs_page_object::make_page(tessaphon::window parent)
 }
 
 void cut_open_page_off() {}
+
+tessaphon::window outputs_page_object::make_page(tessaphon::window parent)
+{
+    return create_component_dialog(IDD_OUTPUTS_PAGE, parent, nullptr, 0);
+}
+
+void cut_open_outputs_page_off() {}
 
 void show_help_window() {}
 

@@ -15,6 +15,7 @@
 #include "frame/keep_loaded.h"
 #include "frame/registry.h"
 #include "settings/component_settings.h"
+#include "settings/extra_outputs.h"
 #include "settings/settings_blob.h"
 #include "tessaphon/guids.h"
 #include "tessaphon/menu_command_service.h"
@@ -182,6 +183,18 @@ const std::vector<event_case>& event_cases()
 TEST_F(update_cycle, event_table)
 {
     const std::string earlier = "earlier file";
+    // Every event reaches each extra output that is on, with the output's own scripts (here the
+    // main file's with "2 " before them), and none that is off.
+    const std::filesystem::path second_file = folder() / "second.txt", off_file = folder() / "off.txt";
+    scribbet::extra_output& second = scribbet::extra_outputs.at(scribbet::extra_outputs.add(""));
+    second.file_name.set_value(utf8_path(second_file).c_str());
+    second.file_format.set_value(0);
+    second.format_string_new.set_value("2 Playing %title% %_time_elapsed%");
+    second.stopped_string.set_value("2 Stopped %_stop_reason%");
+    second.quit_string.set_value("2 Bye %_stop_reason% $if(1,x)");
+    scribbet::extra_output& off = scribbet::extra_outputs.at(scribbet::extra_outputs.add(""));
+    off.file_name.set_value(utf8_path(off_file).c_str());
+    off.on.set_value(0);
     for (std::int32_t append : {1, 0}) {
         for (const event_case& c : event_cases()) {
             SCOPED_TRACE(std::string(c.name) + (append ? ", append" : ", overwrite"));
@@ -199,6 +212,7 @@ TEST_F(update_cycle, event_table)
                 setting->set_value(value);
 
             std::string expected = c.written;
+            std::filesystem::remove(second_file);
             if (append) {
                 std::filesystem::remove(output());
                 c.event(*this);
@@ -213,6 +227,11 @@ TEST_F(update_cycle, event_table)
                     EXPECT_EQ(written(), expected.empty() ? earlier : expected) << "round " << round;
                 }
             }
+            if (*c.written == '\0')
+                EXPECT_FALSE(std::filesystem::exists(second_file));
+            else
+                EXPECT_EQ(hex(file_bytes(second_file)), hex(to_bytes(std::string("2 ") + c.written)));
+            EXPECT_FALSE(std::filesystem::exists(off_file));
             EXPECT_TRUE(host.console.lines.empty());
             EXPECT_EQ(scribbet::special_fields_block.count(), 0u);
             EXPECT_EQ(song.refs, 0);

@@ -264,6 +264,43 @@ TEST_F(session_runner, output_names_that_are_not_plain_files_are_not_opened_and_
     }
 }
 
+// Extra outputs are set up by their keys, land in the output folder too, are shown each under its
+// own name when they change and checked by their number; a number no line set up fails the step.
+TEST_F(session_runner, extra_outputs_are_set_shown_and_checked)
+{
+    session_options options;
+    options.show_file = true;
+    options.output_dir = (folder_ / "o").string();
+    int result = run(plain_setup + "set output2_file_name \"second.txt\"\n"
+                                   "set output2_file_format 3\n"
+                                   "set output2_format_string_new \"2: %title%\"\n"
+                                   "set output2_use_titleformat 0\n"
+                                   "set output2_stopped_string \"2 stopped\"\n"
+                                   "start\n"
+                                   "play 1\n"
+                                   "expect-file \"Ana - Café Olé\"\n"
+                                   "expect-file 2 \"2: Café Olé\"\n"
+                                   "expect-file 1 contains \"Ana\"\n"
+                                   "show 2\n"
+                                   "expect-file 3 \"x\"\n"
+                                   "expect-no-file 2\n",
+                     options);
+    EXPECT_EQ(result, session_failed);
+    EXPECT_EQ(output(folder_ / "o" / "second.txt"), "") << "its quit text, empty by default";
+    const std::string shown = out_.str();
+    EXPECT_NE(shown.find("line 18: start -> second.txt (ANSI, 9 bytes)\n2 stopped\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("line 19: play 1 -> second.txt (UTF-8 without a mark, 13 bytes)\n2: Café Olé\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("line 23: show 2 -> second.txt"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("line 23: show 2 -> out.txt"), std::string::npos) << shown;
+    const std::string errors = err_.str();
+    EXPECT_NE(errors.find(":24: there is no output 3: no 'set output3_...' line sets one up"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(":25: expected no file at \""), std::string::npos) << errors;
+    EXPECT_NE(errors.find(": 2 steps failed"), std::string::npos) << errors;
+}
+
 TEST_F(session_runner, output_dir_takes_relative_file_names)
 {
     session_options options;

@@ -79,6 +79,38 @@ TEST(session_script, reads_settings_tracks_and_steps)
     EXPECT_EQ(s.steps[9].text, "contains");
 }
 
+// An extra output's settings are keyed "output<N>_" and the name, for N from 2 to 9; show and the
+// file expectations take the output's number first (1 the main file), and without one mean the
+// main file (show: every file), so that `expect-file 5` still expects the text 5.
+TEST(session_script, extra_outputs_and_the_steps_about_them)
+{
+    parse_result r = parse(with_tracks("show\nshow 3\nexpect-file 2 \"a\"\nexpect-file 9 contains \"b\"\n"
+                                       "expect-file 5\nexpect-file contains \"c\"\nexpect-no-file 4\nexpect-no-file\n")
+                               .insert(0, "set output2_file_name \"t.txt\"\nset output9_on 0\n"));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.value.settings.size(), 2u);
+    EXPECT_TRUE(r.value.settings[0].is_text);
+    EXPECT_FALSE(r.value.settings[1].is_text);
+    struct expected_step {
+        step_kind kind;
+        int output;
+        const char* text;
+    };
+    const expected_step steps[] = {
+        {step_kind::show, 0, ""},           {step_kind::show, 3, ""},
+        {step_kind::expect_file, 2, "a"},   {step_kind::expect_file_contains, 9, "b"},
+        {step_kind::expect_file, 1, "5"},   {step_kind::expect_file_contains, 1, "c"},
+        {step_kind::expect_no_file, 4, ""}, {step_kind::expect_no_file, 1, ""},
+    };
+    ASSERT_EQ(r.value.steps.size(), std::size(steps) + 2); // with start and quit
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const step& s = r.value.steps[i + 1];
+        EXPECT_EQ(s.kind, steps[i].kind) << s.source;
+        EXPECT_EQ(s.output, steps[i].output) << s.source;
+        EXPECT_EQ(s.text, steps[i].text) << s.source;
+    }
+}
+
 TEST(session_script, escapes_in_quoted_text)
 {
     parse_result r = parse("set format_string_new \"a\\r\\nb\\tc \\\"q\\\" \\\\ # not a comment\"\n");
@@ -200,6 +232,13 @@ TEST(session_script, errors_name_the_line)
         {with_tracks("pause now\n"), "t.session:4: unexpected 'now' after 'pause'"},
         {with_tracks("expect-file contains\n"), "t.session:4: 'expect-file' needs the text to look for"},
         {with_tracks("menu\n"), "t.session:4: 'menu' needs a command path, e.g. \"Scribbet/Write text file now\""},
+        {"set output2_file_nam \"a\"\n",
+         "t.session:1: unknown setting 'output2_file_nam' (did you mean 'output2_file_name'?)"},
+        {"set output10_on 1\n", "t.session:1: unknown setting 'output10_on' (did you mean 'output2_on'?)"},
+        {"set output1_on 1\n", "t.session:1: unknown setting 'output1_on' (did you mean 'output2_on'?)"},
+        {"set output3_on \"1\"\n", "t.session:1: 'set' needs a value as a whole number, got '1'"},
+        {with_tracks("show 10\n"), "t.session:4: an output number must be from 1 to 9, got 10"},
+        {with_tracks("expect-no-file 0\n"), "t.session:4: an output number must be from 1 to 9, got 0"},
     };
     for (const bad& c : cases) {
         parse_result r = parse(c.text);
@@ -270,12 +309,16 @@ TEST(session_script, values_the_component_repairs_are_warned_about)
         bool warned;
     };
     const value_case cases[] = {
-        {"set file_format 0", false},         {"set file_format 2", false}, {"set file_format 3", false},
-        {"set file_format 4", true},          {"set file_format 7", true},  {"set file_format -1", true},
-        {"set append_text 1", false},         {"set append_text 2", true},  {"set write_timer 100", false},
-        {"set write_timer 999999999", false}, {"set write_timer 99", true}, {"set write_timer 1000000000", true},
-        {"set write_timer -5", true},         {"set plugin_on 5", false}, // on, as any value but 0
-        {"set file_name \"7\"", false},
+        {"set file_format 0", false},        {"set file_format 2", false},
+        {"set file_format 3", false},        {"set file_format 4", true},
+        {"set file_format 7", true},         {"set file_format -1", true},
+        {"set append_text 1", false},        {"set append_text 2", true},
+        {"set write_timer 100", false},      {"set write_timer 999999999", false},
+        {"set write_timer 99", true},        {"set write_timer 1000000000", true},
+        {"set write_timer -5", true},        {"set plugin_on 5", false}, // on, as any value but 0
+        {"set file_name \"7\"", false},      {"set output4_file_format 3", false},
+        {"set output4_file_format 4", true}, {"set output9_append_text 2", true},
+        {"set output2_on 7", false},
     };
     for (const value_case& c : cases) {
         parse_result r = parse("\n" + c.line + "\n");

@@ -11,6 +11,7 @@
 #include "engine/output_stream.h"
 #include "engine/update_cycle.h"
 #include "session/session_script.h"
+#include "settings/extra_outputs.h"
 #include "settings/setting.h"
 
 namespace {
@@ -33,6 +34,26 @@ TEST(settings_list, host_names_every_component_setting_with_its_kind)
     for (const tessaphon_host::session::known_setting& s : tessaphon_host::session::known_settings())
         EXPECT_TRUE(host.emplace(std::string(s.key), s.is_text).second) << s.key << " is listed twice";
     EXPECT_EQ(host, component_settings());
+}
+
+// An extra output's settings, by name after "output<N>_": the host's list against one output of the
+// component, and the host's output numbers against the component's.
+TEST(settings_list, host_names_every_extra_output_setting_with_its_kind)
+{
+    std::map<std::string, bool> host, component;
+    for (const tessaphon_host::session::known_setting& s : tessaphon_host::session::extra_output_settings())
+        EXPECT_TRUE(host.emplace(std::string(s.key), s.is_text).second) << s.key << " is listed twice";
+    scribbet::extra_output& last = scribbet::extra_outputs.at(scribbet::max_extra_outputs - 1);
+    const std::string prefix = "output" + std::to_string(last.number()) + "_";
+    for (scribbet::setting* s = last.settings(); s != nullptr; s = s->next()) {
+        std::string key = s->key();
+        ASSERT_EQ(key.rfind(prefix, 0), 0u) << key;
+        component.emplace(key.substr(prefix.size()), dynamic_cast<scribbet::setting_text*>(s) != nullptr);
+    }
+    EXPECT_EQ(host, component);
+    EXPECT_EQ(tessaphon_host::session::first_extra_output, scribbet::first_extra_number);
+    EXPECT_EQ(tessaphon_host::session::last_extra_output,
+              scribbet::first_extra_number + scribbet::max_extra_outputs - 1);
 }
 
 const tessaphon_host::session::value_range* host_range(std::string_view key)
