@@ -290,7 +290,7 @@ void loader::expect_registry(const std::vector<const char*>& expected) const
     }
 }
 
-TEST_F(loader, registry_lists_seven_services_newest_first)
+TEST_F(loader, registry_lists_eight_services_newest_first)
 {
     // In the order the host walks them: the last registered first.
     expect_registry({
@@ -301,6 +301,7 @@ TEST_F(loader, registry_lists_seven_services_newest_first)
         "{10BB3EBD-DDF7-4975-A3CC-23084829453E}", // component_info
         "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
+        "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // the page of the extra output files, under it
     });
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
 }
@@ -332,6 +333,7 @@ TEST_F(loader_without_memory, leaves_the_watch_hooks_out_of_the_registry)
         "{10BB3EBD-DDF7-4975-A3CC-23084829453E}", // component_info
         "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
+        "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // the page of the extra output files
     });
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
     EXPECT_FALSE(save().empty());
@@ -369,7 +371,7 @@ TEST_F(loader, release_past_the_last_reference_destroys_nothing)
         EXPECT_EQ(call_slot<std::int32_t>(object, 2), 1);
     }
     EXPECT_EQ(info_text(5), "Scribbet");
-    EXPECT_EQ(walk().size(), 7u);
+    EXPECT_EQ(walk().size(), 8u);
 }
 
 // --- component_info and host_link, slot by slot ---------------------------------------------

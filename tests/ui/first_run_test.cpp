@@ -1,6 +1,7 @@
 // The guide's first run, walked in the host's windows as a new user walks it: the component in
 // the player's components folder, settings in the default profile, File > Preferences..., the
-// path, UTF-8, the main switch, Play in the main window; the file then holds the playing text.
+// path, UTF-8, the main switch, a second file for the title on the page under it, Play in the main
+// window; the files then hold the playing text and the title.
 // After File > Exit and a restart the page shows what was set. Built twice: with the DLL of the
 // build tree, and (FIRST_RUN_PACKAGED) with the one a user unpacks from the zip.
 #include <windows.h>
@@ -64,6 +65,30 @@ HMENU popup(HWND main, const std::wstring& name)
         if (item_text(bar, i) == name)
             return GetSubMenu(bar, i);
     return nullptr;
+}
+
+// The text of a node of the preferences window's tree.
+std::string tree_text(HWND tree, HTREEITEM item)
+{
+    wchar_t text[128] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = 128;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return tessaphon_host::narrow(text);
+}
+
+// As a person chooses a list entry by its text.
+void choose_entry(HWND page, int id, const wchar_t* entry)
+{
+    HWND list = GetDlgItem(page, id);
+    int at = static_cast<int>(
+        SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry)));
+    ASSERT_GE(at, 0);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
 // As a person picks a menu item: by its text.
@@ -133,6 +158,7 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
 {
     installed_player player;
     const std::string out = player.file("nowplaying.txt");
+    const std::string title_file = player.file("title.txt");
     std::string profile;
     {
         tessaphon_host::main_window main_window;
@@ -160,6 +186,20 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         EXPECT_EQ(window_text(main_switch), "Enable file writing (main on/off switch)");
         EXPECT_NE(SendMessageW(main_switch, BM_GETCHECK, 0, 0), BST_CHECKED); // off after installing
         SendMessageW(main_switch, BM_CLICK, 0, 0);
+
+        // A second file, for the title alone, on the page under the main one.
+        ASSERT_TRUE(gui.open_preferences("More files"));
+        HWND more = gui.current_page();
+        ASSERT_NE(more, nullptr);
+        HWND tree = FindWindowExW(gui.preferences(), nullptr, WC_TREEVIEWW, nullptr);
+        ASSERT_NE(tree, nullptr);
+        HTREEITEM chosen = TreeView_GetSelection(tree);
+        EXPECT_EQ(tree_text(tree, chosen), "More files");
+        EXPECT_EQ(tree_text(tree, TreeView_GetParent(tree, chosen)), "Scribbet");
+        SendMessageW(GetDlgItem(more, IDC_OUTPUT_ADD), BM_CLICK, 0, 0);
+        SetWindowTextW(GetDlgItem(more, IDC_OUTPUT_PATH), tessaphon_host::widen(title_file).c_str());
+        choose_entry(more, IDC_OUTPUT_ENCODING, L"Unicode (UTF-8, no BOM)");
+        SetWindowTextW(GetDlgItem(more, IDC_OUTPUT_SCRIPT), L"[%title%]");
         gui.close_preferences();
         // Kept the moment the window closes, before any exit.
         EXPECT_TRUE(fs::exists(fs::u8path(profile) / "scribbet.settings"));
@@ -185,6 +225,7 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         EXPECT_EQ(test_support::file_bytes(out),
                   bytes_of("\xEF\xBB\xBFNow Playing:\r\nKestrel Bay\r\nLow Tide\r\nHarbour Lights"));
         EXPECT_NE(window_text(GetDlgItem(main, tessaphon_host::panel_status)).find("Low Tide"), std::string::npos);
+        EXPECT_EQ(test_support::file_bytes(title_file), bytes_of("Low Tide"));
 
         ASSERT_TRUE(choose(main, L"File", L"Exit"));
         app->advance(200);
@@ -207,6 +248,12 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
     EXPECT_EQ(SendMessageW(GetDlgItem(page, IDC_PLUGIN_ON), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(window_text(GetDlgItem(page, IDC_PATH_BOX)), out);
     EXPECT_EQ(window_text(GetDlgItem(page, IDC_ENCODING_LIST)), "Unicode (UTF-8)");
+    ASSERT_TRUE(gui.open_preferences("More files"));
+    HWND more = gui.current_page();
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(window_text(GetDlgItem(more, IDC_OUTPUT_PATH)), title_file);
+    EXPECT_EQ(window_text(GetDlgItem(more, IDC_OUTPUT_ENCODING)), "Unicode (UTF-8, no BOM)");
+    EXPECT_EQ(window_text(GetDlgItem(more, IDC_OUTPUT_SCRIPT)), "[%title%]");
     // The playlist came back from the profile as it was left.
     ASSERT_EQ(app->player().playlist().size(), tessaphon_host::demo_playlist().size() + 1);
     EXPECT_EQ(app->player().playlist().back().path, "C:\\Music\\typed.mp3");

@@ -28,6 +28,11 @@ const char* const help_lines[] = {
     "characters or want plain bytes, and the one encoding the stream software's text source shows right; in append "
     "mode a file with a mark keeps its encoding, and one without is continued in UTF-8 when all of it is UTF-8, else "
     "in ANSI.",
+    "More files (the page under this one): up to 8 more files, written on the same events and timer, each with its own "
+    "path, encoding, write mode and separator, one-step replace and three scripts. A file in append mode gets an entry "
+    "only when its text is new and not empty, so a log keeps one line per track. Presets: \"Overlay field\" is one "
+    "field in UTF-8 without a mark, the encoding that stream software's text sources show right, replaced in one step; "
+    "\"Widget file\" is UTF-16LE with its mark; \"Played log\" appends %artist% - %title% in UTF-8, one line each.",
     "",
     "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
     "option, the file will only actually be written, if the data that willl be written is different from what was "
@@ -79,7 +84,7 @@ const char* const help_lines[] = {
     " - %_length_seconds%",
 };
 
-TEST(help_window, text_is_the_47_lines_joined_by_crlf_with_none_after_the_last)
+TEST(help_window, text_is_the_48_lines_joined_by_crlf_with_none_after_the_last)
 {
     const std::string text = scribbet::help_text;
     std::vector<std::string> lines;

@@ -190,6 +190,18 @@ HWND session::open()
     return page_;
 }
 
+HWND session::open(const std::string& page_name)
+{
+    if (!app_->started())
+        app_->start();
+    for (tessaphon::prefs_page* prefs : app_->components().prefs_pages())
+        if (page_name == prefs->page_name())
+            page_ = prefs->create_page(app_->services().main_window());
+    if (page_ != nullptr)
+        ShowWindow(page_, SW_SHOW);
+    return page_;
+}
+
 void session::click(int id)
 {
     SendMessageW(item(id), BM_CLICK, 0, 0);

@@ -50,6 +50,8 @@ public:
 
     // Starts the host (unless started) and creates the page as a child of the main window, shown.
     HWND open();
+    // The same with the component's page of that name, such as "More files".
+    HWND open(const std::string& page_name);
     HWND page() const { return page_; }
     HWND item(int id) const { return GetDlgItem(page_, id); }
 
