@@ -1,9 +1,10 @@
 // Opens the host's windows the way a person would look at them, for pictures: the main window,
-// the preferences window on Scribbet's page and, on request, the help window beside it. Writes
+// the preferences window on Scribbet's page (or another, with three extra output files set up for
+// the page of those) and, on request, the help window beside it. Writes
 // the windows' screen rectangles to a file once everything is painted, keeps running for a
 // while, then shuts down.
 //
-//   tessaphon_scene [--component PATH] [--rects FILE] [--help-window] [--seconds N]
+//   tessaphon_scene [--component PATH] [--rects FILE] [--page NAME] [--help-window] [--seconds N]
 #include <windows.h>
 
 #include <cstdio>
@@ -41,6 +42,7 @@ int wmain(int argc, wchar_t** argv)
     std::wstring component = beside_program(L"scribbet.dll");
     std::wstring rects_path;
     bool help_window = false;
+    std::string page = "Scribbet";
     int seconds = 10;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
@@ -48,6 +50,8 @@ int wmain(int argc, wchar_t** argv)
             component = argv[++i];
         else if (arg == L"--rects" && i + 1 < argc)
             rects_path = argv[++i];
+        else if (arg == L"--page" && i + 1 < argc)
+            page = tessaphon_host::narrow(argv[++i]);
         else if (arg == L"--help-window")
             help_window = true;
         else if (arg == L"--seconds" && i + 1 < argc)
@@ -68,7 +72,21 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     // The page as a person first sees it after installing: every setting at its default, the main
-    // switch among them off, as the README and the guide describe it.
+    // switch among them off, as the README and the guide describe it. For the page of more files:
+    // a stream overlay's fields and a log, as the guide's recipe sets them up.
+    if (page != "Scribbet") {
+        app.set_component_setting("file_name", "c:\\stream\\artist.txt");
+        const char* const extra_files[] = {"c:\\stream\\title.txt", "c:\\stream\\album.txt", "c:\\stream\\played.log"};
+        const char* const extra_scripts[] = {"[%title%]", "[%album%]", "%artist% - %title%"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string key = "output" + std::to_string(i + 2) + "_";
+            app.set_component_setting(key + "file_name", extra_files[i]);
+            app.set_component_setting(key + "format_string_new", extra_scripts[i]);
+            app.set_component_setting(key + "use_titleformat", 0);
+            app.set_component_setting(key + "file_format", i < 2 ? 3 : 1);
+            app.set_component_setting(key + "append_text", i < 2 ? 0 : 1);
+        }
+    }
     app.start();
 
     tessaphon_host::host_gui gui(app, main_window);
@@ -77,7 +95,7 @@ int wmain(int argc, wchar_t** argv)
     HWND main = app.services().main_window();
     SetWindowPos(main, nullptr, 800, 16, 400, 260, SWP_NOZORDER);
     main_window.show();
-    if (!gui.open_preferences("Scribbet")) {
+    if (!gui.open_preferences(page)) {
         std::fprintf(stderr, "tessaphon_scene: no preferences window\n");
         return 1;
     }
