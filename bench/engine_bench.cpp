@@ -175,6 +175,36 @@ struct bench_host {
         set("file_name", path.string());
     }
     void update() { menu->run_single_command(); }
+    // Extra output files 2 to 1 + `count`, beside the main file, each with the main file's script
+    // and encoding and written in place as it is: each costs the same write again. `on` of them are
+    // switched on.
+    void set_up_extra_outputs(int count, const fs::path& folder)
+    {
+        for (int n = 2; n <= 1 + count; ++n) {
+            const std::string key = "output" + std::to_string(n) + "_";
+            set(key + "file_name", (folder / ("extra-" + std::to_string(n) + ".txt")).string());
+            set(key + "file_format", utf8);
+            set(key + "replace_in_one_step", 0);
+            set(key + "format_string_new", default_script);
+        }
+    }
+    void switch_extra_outputs(int count, int on)
+    {
+        for (int n = 2; n <= 1 + count; ++n)
+            set("output" + std::to_string(n) + "_on", n - 2 < on ? 1 : 0);
+    }
+    // Every setting back to what the constructor set, the extra outputs gone; the file stays.
+    void restore_settings()
+    {
+        app->components().link()->reset_settings();
+        set("file_name", file.string());
+        set("plugin_on", 1);
+        set("file_format", utf8);
+        set("append_text", 0);
+        set("timer_setting", 1);
+        set("smart_timer", 1);
+        set("write_timer", static_cast<std::int32_t>(tick_ms));
+    }
     // The extra fields the component hands the formatter right now.
     std::string current_fields() { return bench::fields_of_update(*app, menu); }
 
@@ -324,6 +354,40 @@ void copying_case(int e, std::size_t bytes)
     bench::copy_fixed_title(*h.app, nullptr);
 }
 
+// Extra output files: an update with 1 and with 4 of them on, each file written as the main one
+// is, against as many plain writes of the same bytes. Each should cost one more update and no
+// more, so the ratio over the floors stays where the main file alone has it (goal: within 1.1x).
+void extra_outputs_case(const fs::path& folder)
+{
+    if (!wanted("extra outputs"))
+        return;
+    bench_host& h = host();
+    h.set("file_format", utf8);
+    h.set("format_string_new", h.default_script);
+    h.set_up_extra_outputs(4, folder);
+    h.switch_extra_outputs(4, 0);
+    h.update();
+    std::string image = written_image();
+    const char* path = h.file.c_str();
+    auto on = [&h](int count) { return [&h, count] { h.switch_extra_outputs(4, count); }; };
+    paired_result r = run_paired(
+        {
+            {"main file alone", [&] { h.update(); }, on(0), {}},
+            {"1 extra output", [&] { h.update(); }, on(1), {}},
+            {"4 extra outputs", [&] { h.update(); }, on(4), {}},
+            {"floor", [&] { write_plain(path, image); }, {}, {}},
+        },
+        timing);
+    print_row("extra outputs, default script: main file alone / floor", r, 0, {3});
+    print_row("  main + 1 extra: update / 2 floors", r, 1, {3, 3});
+    print_row("  main + 4 extra: update / 5 floors", r, 2, {3, 3, 3, 3, 3});
+    const double alone = r.ratio(0, {3}).median;
+    std::printf("  %-42s %.3f (1 extra) and %.3f (4 extra); goal within 1.1\n", "  ratio over the main file alone's",
+                alone > 0 ? r.ratio(1, {3, 3}).median / alone : 0.0,
+                alone > 0 ? r.ratio(2, {3, 3, 3, 3, 3}).median / alone : 0.0);
+    h.restore_settings();
+}
+
 // A timer tick with "write only if contents will change" on and nothing changed, against the
 // host's formatter alone. Natively the tick is the virtual clock moving on by one interval.
 void smart_tick_case(const std::string& script, const std::string& label)
@@ -423,6 +487,7 @@ void run_suite(const fs::path& folder, const char* what)
     smart_tick_case(h.default_script, "default script");
     smart_tick_case("%title%", "%title%");
     append_case(folder);
+    extra_outputs_case(folder);
     h.set("format_string_new", h.default_script);
     h.set("file_format", utf8);
     std::error_code ignored;
@@ -495,6 +560,18 @@ void heap_smart_tick(benchmark::State& state)
     host().app->player().edit_tag(0, "title", "Blue in Green");
 }
 
+// range(0) extra output files on beside the main file, each with the default script: what an
+// update allocates must not grow with them once they are warm.
+void heap_update_extra_outputs(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    host().set("file_format", utf8);
+    host().set("format_string_new", host().default_script);
+    host().set_up_extra_outputs(count, host().file.parent_path());
+    count_heap(state, [] { host().update(); });
+    host().restore_settings();
+}
+
 void heap_settings_save(benchmark::State& state)
 {
     counting_writer writer;
@@ -550,6 +627,7 @@ BENCHMARK(heap_smart_tick)
     ->Args({1, 100})
     ->Args({1, 10000})
     ->Args({1, 1 << 20});
+BENCHMARK(heap_update_extra_outputs)->ArgName("extra_outputs")->Arg(0)->Arg(1)->Arg(4);
 BENCHMARK(heap_settings_save);
 BENCHMARK(formatter_at_its_bounds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -210,9 +210,28 @@ tessaphon::menu_command* loaded_components::menu_command()
 std::vector<tessaphon::prefs_page*> loaded_components::prefs_pages()
 {
     std::vector<tessaphon::prefs_page*> pages;
-    for (loaded_component& c : loaded_)
-        if (auto* page = lazy_service<tessaphon::prefs_page>(c, c.prefs, tessaphon::prefs_page_class))
-            pages.push_back(page);
+    for (loaded_component& c : loaded_) {
+        auto* first = lazy_service<tessaphon::prefs_page>(c, c.prefs, tessaphon::prefs_page_class);
+        if (first == nullptr)
+            continue;
+        pages.push_back(first);
+        // Every further entry of the class, in registry order, after the first.
+        std::size_t further = 0;
+        bool past_first = false;
+        for (tessaphon::service_entry* e : c.entries) {
+            if (!(e->class_guid == tessaphon::prefs_page_class))
+                continue;
+            if (!past_first) {
+                past_first = true;
+                continue;
+            }
+            if (further == c.more_pages.size())
+                c.more_pages.push_back(take(e, class_label(tessaphon::prefs_page_class)));
+            if (c.more_pages[further].object != nullptr)
+                pages.push_back(static_cast<tessaphon::prefs_page*>(c.more_pages[further].object));
+            ++further;
+        }
+    }
     return pages;
 }
 
@@ -355,6 +374,9 @@ void loaded_components::give_back_all()
     for (loaded_component& c : loaded_) {
         give_back(c.info);
         give_back(c.prefs);
+        for (component_ref& r : c.more_pages)
+            give_back(r);
+        c.more_pages.clear();
         give_back(c.menu);
     }
 }

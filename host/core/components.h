@@ -34,6 +34,8 @@ struct loaded_component {
     // component's is the host's `stored_settings()` instead, which outlives its library.
     std::vector<std::uint8_t> stored;
     component_ref info, prefs, menu; // taken on first use
+    // A component's further pages (a page under its own first one), also taken on first use.
+    std::vector<component_ref> more_pages;
 };
 
 // The component's file name without folder and extension.

@@ -352,6 +352,11 @@ INT_PTR on_command(HWND page, WPARAM wp, LPARAM lp)
     case EN_CHANGE:
         on_box_changed(page, id, control);
         break;
+    case EN_KILLFOCUS:
+        if (id == IDC_OUTPUT_SCRIPT && !filling)
+            if (extra_output* output = chosen_output())
+                store_text(output->*script_tabs[chosen_tab].script, control);
+        break;
     case CBN_SELCHANGE: // LBN_SELCHANGE has the same code
         on_list_changed(page, id, control);
         break;

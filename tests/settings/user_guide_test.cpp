@@ -2,6 +2,7 @@
 // every stored key has its row, every row names a stored key, a number setting's default is the
 // one in its row, and the controls the rows name are the page's. A setting added, renamed, given
 // another default or another label without the guide fails here.
+#include "settings/extra_outputs.h"
 #include "settings/setting.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,30 @@ TEST(user_guide, number_defaults_are_the_registry_defaults)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// The guide's table of an extra output's settings names file 2's, each once, with its default.
+TEST(user_guide, the_table_of_more_files_lists_an_outputs_settings_with_their_defaults)
+{
+    const std::map<std::string, setting_row> rows = setting_rows(section_lines(read_guide(), "More files"));
+    const std::regex default_in_cell(R"(\((-?[0-9]+)\)$)");
+    extra_output& second = extra_outputs.at(0);
+    ASSERT_EQ(second.number(), 2);
+    std::size_t keys = 0;
+    for (setting* s = second.settings(); s != nullptr; s = s->next(), ++keys) {
+        auto row = rows.find(s->key());
+        if (row == rows.end()) {
+            ADD_FAILURE() << "no row for " << s->key() << " under \"More files\"";
+            continue;
+        }
+        EXPECT_EQ(row->second.rows, 1) << s->key();
+        std::smatch m;
+        if (auto* number = dynamic_cast<setting_int*>(s)) {
+            ASSERT_TRUE(std::regex_search(row->second.values, m, default_in_cell)) << row->second.values;
+            EXPECT_EQ(std::stoi(m[1].str()), number->default_value()) << s->key();
+        }
+    }
+    EXPECT_EQ(rows.size(), keys);
 }
 
 // The guide names the page's controls and list entries in double quotes, as the page shows them:

@@ -199,7 +199,9 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         SendMessageW(GetDlgItem(more, IDC_OUTPUT_ADD), BM_CLICK, 0, 0);
         SetWindowTextW(GetDlgItem(more, IDC_OUTPUT_PATH), tessaphon_host::widen(title_file).c_str());
         choose_entry(more, IDC_OUTPUT_ENCODING, L"Unicode (UTF-8, no BOM)");
-        SetWindowTextW(GetDlgItem(more, IDC_OUTPUT_SCRIPT), L"[%title%]");
+        HWND script = GetDlgItem(more, IDC_OUTPUT_SCRIPT);
+        SendMessageW(script, EM_SETSEL, 0, -1);
+        SendMessageW(script, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"[%title%]"));
         gui.close_preferences();
         // Kept the moment the window closes, before any exit.
         EXPECT_TRUE(fs::exists(fs::u8path(profile) / "scribbet.settings"));

@@ -98,7 +98,7 @@ TEST(outputs_page, add_then_each_field_is_stored)
     p.set_box_text(IDC_OUTPUT_PATH, "c:\\stream\\title.txt");
     EXPECT_EQ(stored_text(p.app(), "output2_file_name"), "c:\\stream\\title.txt");
     EXPECT_EQ(p.entry(0), "2: c:\\stream\\title.txt");
-    p.set_box_text(IDC_OUTPUT_SEPARATOR, " | ");
+    p.paste_over(IDC_OUTPUT_SEPARATOR, " | ");
     EXPECT_EQ(stored_text(p.app(), "output2_app_sep"), " | ");
     p.choose(IDC_OUTPUT_ENCODING, 2);
     EXPECT_EQ(stored_int(p.app(), "output2_file_format"), 2);
@@ -115,7 +115,7 @@ TEST(outputs_page, add_then_each_field_is_stored)
     const char* keys[] = {"output2_format_string_new", "output2_stopped_string", "output2_quit_string"};
     for (int tab = 0; tab < 3; ++tab) {
         p.pick_script_tab(tab);
-        p.set_box_text(IDC_OUTPUT_SCRIPT, std::string("script ") + char('0' + tab) + " \xC3\xA9");
+        p.paste_over(IDC_OUTPUT_SCRIPT, std::string("script ") + char('0' + tab) + " \xC3\xA9");
     }
     for (int tab = 0; tab < 3; ++tab)
         EXPECT_EQ(stored_text(p.app(), keys[tab]), std::string("script ") + char('0' + tab) + " \xC3\xA9");
