@@ -28,6 +28,19 @@ void release_library_held_by(HWND dialog);
 // Leaves the dialog to the system's default handling, so that none of its messages reaches this
 // library again; nothing is sent. For the module as it unloads with a dialog still open.
 void cut_dialog_off(HWND dialog);
+
+// A preferences page's own answers to the messages it handles.
+struct page_handlers {
+    INT_PTR (*init)(HWND page);
+    INT_PTR (*command)(HWND page, WPARAM wp, LPARAM lp);
+    INT_PTR (*notify)(HWND page, WPARAM wp, LPARAM lp);
+};
+// The procedure every page shares: the library held from the initialisation to the last message,
+// the open page kept in `open_page` (so that unloading can cut it off; the host destroys it
+// otherwise), and every message answered 0, the initialisation included.
+INT_PTR page_message(const page_handlers& handlers, HWND& open_page, HWND page, UINT message, WPARAM wp, LPARAM lp);
+// The open page, if any, cut off (see cut_dialog_off).
+void cut_page_off(HWND& open_page);
 #endif
 
 } // namespace scribbet

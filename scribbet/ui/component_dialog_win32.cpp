@@ -46,4 +46,35 @@ void cut_dialog_off(HWND dialog)
     heap_delete(static_cast<library_hold*>(RemovePropW(dialog, holds_library_property)));
 }
 
+INT_PTR page_message(const page_handlers& handlers, HWND& open_page, HWND page, UINT message, WPARAM wp, LPARAM lp)
+{
+    library_call running;
+    switch (message) {
+    case WM_INITDIALOG:
+        hold_library_for(page);
+        open_page = page;
+        return handlers.init(page);
+    case WM_COMMAND:
+        return handlers.command(page, wp, lp);
+    case WM_NOTIFY:
+        return handlers.notify(page, wp, lp);
+    case WM_DESTROY:
+        if (page == open_page)
+            open_page = nullptr;
+        return 0;
+    case WM_NCDESTROY:
+        release_library_held_by(page);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void cut_page_off(HWND& open_page)
+{
+    if (open_page != nullptr)
+        cut_dialog_off(open_page);
+    open_page = nullptr;
+}
+
 } // namespace scribbet

@@ -289,8 +289,6 @@ void reset_page(HWND page)
 
 INT_PTR on_init_dialog(HWND page)
 {
-    hold_library_for(page);
-    open_page = page;
     current_script = nullptr;
     uSendDlgItemMessage(page, IDC_SCRIPT_BOX, EM_LIMITTEXT, script_room, 0);
     fill_script_tabs(page);
@@ -407,27 +405,11 @@ INT_PTR on_notify(HWND page, WPARAM wp, LPARAM lp)
     return 0;
 }
 
-// Every message answers 0, the initialisation included.
+const page_handlers handlers{on_init_dialog, on_command, on_notify};
+
 INT_PTR CALLBACK prefs_dialog_proc(HWND page, UINT message, WPARAM wp, LPARAM lp)
 {
-    library_call running;
-    switch (message) {
-    case WM_INITDIALOG:
-        return on_init_dialog(page);
-    case WM_COMMAND:
-        return on_command(page, wp, lp);
-    case WM_NOTIFY:
-        return on_notify(page, wp, lp);
-    case WM_DESTROY:
-        if (page == open_page)
-            open_page = nullptr;
-        return 0;
-    case WM_NCDESTROY:
-        release_library_held_by(page);
-        return 0;
-    default:
-        return 0;
-    }
+    return page_message(handlers, open_page, page, message, wp, lp);
 }
 
 } // namespace
@@ -439,9 +421,7 @@ tessaphon::window prefs_page_object::make_page(tessaphon::window parent)
 
 void cut_open_page_off()
 {
-    if (open_page != nullptr)
-        cut_dialog_off(open_page);
-    open_page = nullptr;
+    cut_page_off(open_page);
 }
 
 } // namespace scribbet

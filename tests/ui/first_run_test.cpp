@@ -67,8 +67,9 @@ HMENU popup(HWND main, const std::wstring& name)
     return nullptr;
 }
 
-// The text of a node of the preferences window's tree.
-std::string tree_text(HWND tree, HTREEITEM item)
+// The text of a node of the preferences window's tree. (This test is also built on its own, with
+// the packaged DLL, without the fixture of the other window tests.)
+std::wstring tree_text(HWND tree, HTREEITEM item)
 {
     wchar_t text[128] = {};
     TVITEMW tv{};
@@ -77,7 +78,7 @@ std::string tree_text(HWND tree, HTREEITEM item)
     tv.pszText = text;
     tv.cchTextMax = 128;
     SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    return tessaphon_host::narrow(text);
+    return text;
 }
 
 // As a person chooses a list entry by its text.
@@ -194,8 +195,8 @@ TEST(first_run, the_guide_walk_writes_the_playing_text_and_a_restart_keeps_the_s
         HWND tree = FindWindowExW(gui.preferences(), nullptr, WC_TREEVIEWW, nullptr);
         ASSERT_NE(tree, nullptr);
         HTREEITEM chosen = TreeView_GetSelection(tree);
-        EXPECT_EQ(tree_text(tree, chosen), "More files");
-        EXPECT_EQ(tree_text(tree, TreeView_GetParent(tree, chosen)), "Scribbet");
+        EXPECT_EQ(tree_text(tree, chosen), L"More files");
+        EXPECT_EQ(tree_text(tree, TreeView_GetParent(tree, chosen)), L"Scribbet");
         SendMessageW(GetDlgItem(more, IDC_OUTPUT_ADD), BM_CLICK, 0, 0);
         SetWindowTextW(GetDlgItem(more, IDC_OUTPUT_PATH), tessaphon_host::widen(title_file).c_str());
         choose_entry(more, IDC_OUTPUT_ENCODING, L"Unicode (UTF-8, no BOM)");

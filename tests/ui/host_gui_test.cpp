@@ -19,6 +19,8 @@
 
 namespace {
 
+using ui_test::tree_text;
+
 using ui_test::file_bytes;
 using ui_test::file_exists;
 using ui_test::session;
@@ -58,18 +60,6 @@ void choose_menu_item(HWND main, HMENU menu, const std::wstring& name)
     int at = find_item(menu, name);
     ASSERT_GE(at, 0);
     SendMessageW(main, WM_COMMAND, MAKEWPARAM(GetMenuItemID(menu, at), 0), 0);
-}
-
-std::wstring tree_text(HWND tree, HTREEITEM item)
-{
-    wchar_t text[128] = {};
-    TVITEMW tv{};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = text;
-    tv.cchTextMax = 128;
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    return text;
 }
 
 struct gui_session : session {

@@ -43,15 +43,7 @@ struct outputs_page : ui_test::session {
         SendMessageW(page(), WM_COMMAND, MAKEWPARAM(IDC_OUTPUT_LIST, LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(item(IDC_OUTPUT_LIST)));
     }
-    void pick_script_tab(int index)
-    {
-        HWND tabs = item(IDC_OUTPUT_TABS);
-        RECT r{};
-        SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-        LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        SendMessageW(tabs, WM_LBUTTONUP, 0, at);
-    }
+    void pick_script_tab(int index) { pick_tab(index, IDC_OUTPUT_TABS); }
     bool enabled(int id) const { return IsWindowEnabled(item(id)) != FALSE; }
     std::string main_file;
 };

@@ -232,14 +232,26 @@ void session::choose(int id, int index)
 }
 
 // A click on the tab itself, as the mouse gives it.
-void session::pick_tab(int index)
+void session::pick_tab(int index, int tabs_id)
 {
-    HWND tabs = item(IDC_SCRIPT_TABS);
+    HWND tabs = item(tabs_id);
     RECT r{};
     SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+}
+
+std::wstring tree_text(HWND tree, HTREEITEM item)
+{
+    wchar_t text[128] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = 128;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
 }
 
 bool session::checked(int id) const

@@ -3,6 +3,8 @@
 // them: clicks, typing and list choices sent to the real controls. Windows only.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "core/host_app.h"
 #include "gui/main_window.h"
 #include "test_support.h"
+#include "ui/resource.h"
 
 namespace ui_test {
 
@@ -29,6 +32,8 @@ std::wstring wide(const std::string& text);
 
 // Text of a window, as UTF-8.
 std::string window_text(HWND window);
+// Text of an item of a tree view (the preferences window's tree).
+std::wstring tree_text(HWND tree, HTREEITEM item);
 // Top-level windows of this thread with this caption.
 std::vector<HWND> windows_titled(const wchar_t* caption);
 
@@ -62,7 +67,7 @@ public:
     void paste_over(int id, const std::string& text);
     void set_box_text(int id, const std::string& text);
     void choose(int id, int index);
-    void pick_tab(int index);
+    void pick_tab(int index, int tabs_id = IDC_SCRIPT_TABS);
     bool checked(int id) const;
     std::string text(int id) const;
     int list_selection(int id) const;
