@@ -89,6 +89,21 @@ TEST_F(more_outputs, each_output_writes_in_its_own_encoding_and_mode)
     EXPECT_EQ(widget.last_file_written.get(), utf8_path(folder() / "widget.txt"));
 }
 
+// An output's scripts get the extra fields they name, whatever the main file's scripts name.
+TEST_F(more_outputs, each_output_gets_the_fields_its_scripts_name)
+{
+    add("times.txt", "%_time_elapsed% %_volume%", "%_stop_reason% %_volume%");
+    host.player.elapsed = 12;
+    new_track(first);
+    EXPECT_EQ(text_of("times.txt"), "0:12 0.00 dB");
+    host.player.now = nullptr;
+    scribbet::refresh_output(0);
+    EXPECT_EQ(text_of("out.txt"), "stopped");
+    scribbet::extra_outputs.at(0).use_titleformat.set_value(1);
+    scribbet::refresh_output(0);
+    EXPECT_EQ(text_of("times.txt"), "4 0.00 dB");
+}
+
 // A file that cannot be written costs only its own output: the error names its path, the others
 // are written, and it is tried again on the next write.
 TEST_F(more_outputs, a_failing_output_does_not_stop_the_others)
