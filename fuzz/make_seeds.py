@@ -32,7 +32,8 @@ settings = [
     ("smart_timer", 0), ("show_error", 1), ("on_pre", 1), ("on_quit", 1), ("on_init", 1),
     ("write_on_string_change", 1), ("write_onunpause", 1), ("write_onpause", 1), ("timer_setting", 0),
     ("write_timer", 1000), ("append_text", 0), ("file_format", 0), ("write_onstoptrack", 1), ("write_onstop", 1),
-    ("write_txt", 1), ("replace_in_one_step", 0),
+    ("write_txt", 1), ("replace_in_one_step", 0), ("cover_on", 0), ("cover_file", b"c:\\nowplaying-cover.jpg"),
+    ("cover_names", b"cover;folder;front;albumart"), ("cover_placeholder", b""),
 ]
 
 

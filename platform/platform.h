@@ -110,6 +110,20 @@ bool name_exists(path_name path);
 // the ANSI code page first (MultiByteToWideChar).
 using name_visitor = bool (*)(const char16_t* name, void* context);
 void for_each_name(path_name pattern, name_visitor visit, void* context);
+// What a name is, by the name alone, for a file that is read only when it changed since the
+// last read. GetFileAttributesExW / GetFileAttributesExA (GetFileExInfoStandard); false when they
+// fail.
+struct file_facts {
+    bool plain;            // not a folder, device or reparse point
+    std::uint64_t size;    // in bytes
+    std::uint64_t written; // the last write, in the system's file time
+};
+bool facts_of_file(path_name path, file_facts& out);
+// Opens an existing file for binary reading, shared with everyone, only when it is a file on a
+// disk: a pipe, a device or a console is closed again at once, before anything is read.
+// CreateFileW / CreateFileA with GENERIC_READ and OPEN_EXISTING, GetFileType, then
+// _open_osfhandle and _fdopen. Null when it cannot be opened or is no plain file.
+std::FILE* open_plain_to_read(path_name path);
 // A folder entry opened as itself, so that what is checked about it and what is removed are one
 // and the same file whatever happens to its name in between. CreateFileW / CreateFileA with
 // FILE_READ_ATTRIBUTES (and DELETE when it is to be removed), all sharing, and

@@ -42,6 +42,10 @@ constexpr known_setting setting_list[] = {
     {"quit_string", true},
     {"last_file_written", true},
     {"replace_in_one_step", false},
+    {"cover_on", false},
+    {"cover_file", true},
+    {"cover_names", true},
+    {"cover_placeholder", true},
 };
 
 // One extra output's settings; each key is "output<N>_" and the name, for N from 2 to 9.

@@ -273,6 +273,25 @@ bool name_exists(path_name path)
     return lstat(posix_name(path).c_str(), &info) == 0;
 }
 
+bool facts_of_file(path_name path, file_facts& out)
+{
+    ++file_calls;
+    struct stat info {};
+    if (lstat(posix_name(path).c_str(), &info) != 0)
+        return false;
+    out.plain = S_ISREG(info.st_mode);
+    out.size = static_cast<std::uint64_t>(info.st_size);
+    out.written = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000u +
+                  static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100u;
+    return true;
+}
+
+std::FILE* open_plain_to_read(path_name path)
+{
+    ++file_calls;
+    return open_stream(posix_name(path), "rb");
+}
+
 namespace {
 
 // An entry opened as itself: a symbolic link is refused at the open, as the system's own open of

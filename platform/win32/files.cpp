@@ -49,16 +49,16 @@ template <typename AttributesByName> bool replaceable_as_opened(HANDLE file, Att
     return plain;
 }
 
-std::FILE* stream_for(HANDLE file)
+std::FILE* stream_for(HANDLE file, bool to_read = false)
 {
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | (to_read ? _O_RDONLY : _O_WRONLY));
     if (fd == -1) {
         CloseHandle(file);
         return nullptr;
     }
-    std::FILE* stream = _fdopen(fd, "wb");
+    std::FILE* stream = _fdopen(fd, to_read ? "rb" : "wb");
     if (stream == nullptr)
         _close(fd);
     return stream;
@@ -138,6 +138,34 @@ bool name_exists(path_name path)
 {
     DWORD attributes = path.wide() ? GetFileAttributesW(wide_units(path)) : GetFileAttributesA(path.bytes());
     return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+bool facts_of_file(path_name path, file_facts& out)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const BOOL found = path.wide() ? GetFileAttributesExW(wide_units(path), GetFileExInfoStandard, &data)
+                                   : GetFileAttributesExA(path.bytes(), GetFileExInfoStandard, &data);
+    if (!found)
+        return false;
+    constexpr DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+    out.plain = (data.dwFileAttributes & not_plain) == 0;
+    out.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    out.written =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+std::FILE* open_plain_to_read(path_name path)
+{
+    HANDLE file = path.wide() ? CreateFileW(wide_units(path), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)
+                              : CreateFileA(path.bytes(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    return stream_for(file, true);
 }
 
 entry_handle open_entry(path_name path, bool to_remove)

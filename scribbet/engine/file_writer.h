@@ -12,7 +12,7 @@ namespace scribbet {
 struct write_request {
     const char* path; // UTF-8, as stored
     std::uint32_t path_length;
-    const char* text; // UTF-8, with no zero byte
+    const char* text; // UTF-8, with no zero byte; any bytes for encodings::bytes_as_given
     std::uint32_t text_length;
     std::int32_t file_format;
     const char* app_sep; // put between entries in append mode

@@ -188,7 +188,8 @@ void held_write::take(const write_request& request, const write_outcome& outcome
         held_since_ms_ = carry_since_ ? carried_since_ms_ : platform::tick_ms();
         path_.set(request.path, request.path_length);
         new_file_.set(outcome.new_file, no_limit);
-        text_.set(request.text, request.text_length);
+        // Zeros and all: an output's bytes need not be text.
+        text_.set_bytes(request.text, request.text_length);
     }
     carry_since_ = false;
     if (held_write::anything_pending())

@@ -49,6 +49,8 @@ public:
     void take(const write_request& request, const write_outcome& outcome);
     // Whether anything is left for the retry timer.
     bool pending() const;
+    // Whether a text waits for a reader to let go of its file.
+    bool waits() const { return waiting_; }
 
     // What waits for the file `request` would write, in the mode it would write it: nothing, this
     // very text, or another text.

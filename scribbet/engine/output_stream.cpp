@@ -85,6 +85,11 @@ bool encoded_text::encode(const char* text, std::uint32_t length, std::int32_t e
     holds_mark_ = false;
     bytes_ = nullptr;
     size_ = 0;
+    if (e == encodings::bytes_as_given) {
+        bytes_ = text;
+        size_ = length;
+        return true;
+    }
     if (!known_encoding(e))
         return true;
     const std::size_t mark = with_mark ? marks[e].count : 0;
@@ -151,7 +156,9 @@ void output_stream::put_text(const char* text, std::int32_t e)
 
 void output_stream::put_contents(const encoded_text& contents)
 {
-    if (known_encoding(contents.encoding())) {
+    if (contents.encoding() == encodings::bytes_as_given)
+        put(contents.bytes(), contents.size());
+    else if (known_encoding(contents.encoding())) {
         if (!contents.holds_mark())
             put_mark(contents.encoding());
         put(contents.bytes(), contents.size());

@@ -16,6 +16,8 @@ constexpr std::int32_t utf8 = 1;
 constexpr std::int32_t utf16le = 2;
 // UTF-8 with no mark, for readers that show a mark as characters or expect plain bytes.
 constexpr std::int32_t utf8_no_mark = 3;
+// Not a setting's value: bytes that are no text (a cover image), written as they are, with no mark.
+constexpr std::int32_t bytes_as_given = 0x100;
 } // namespace encodings
 
 bool known_encoding(std::int32_t e);

@@ -18,10 +18,11 @@ enum class error_code : std::int32_t {
 // console; a value outside the table sends nothing.
 void report_error(error_code code, const char* path);
 
-// Notes of the one-step replace, each naming a file.
+// Notes of the one-step replace and of the cover output, each naming a file.
 enum class note_code : std::int32_t {
     held_written_in_place, // a reader held the file too long: written in place after all
     left_behind,           // a new file could not be removed
+    cover_too_large,       // a cover past the size bound, not copied
 };
 
 void report_note(note_code code, const char* name);

@@ -1,5 +1,6 @@
 #include "engine/update_cycle.h"
 
+#include "engine/cover_output.h"
 #include "engine/more_outputs.h"
 #include "engine/output_file.h"
 #include "engine/output_stream.h"
@@ -74,6 +75,7 @@ void refresh_playing(std::int32_t only_if_changed)
     else
         report_error(error_code::format_failed, "");
     write_extra_playing(*track, only_if_changed);
+    update_cover(track);
     track->release();
 }
 
@@ -92,6 +94,7 @@ void refresh_output(std::int32_t only_if_changed)
         if (make_stopped_text())
             commit_output(only_if_changed);
         write_extra_stopped(only_if_changed);
+        update_cover(nullptr);
     }
     special_fields_block.empty_fields();
 }
@@ -180,6 +183,9 @@ void startup_shutdown_object::start()
             write_now();
         write_extra_stopped(0);
     }
+    // Nothing plays yet: a cover left from before goes.
+    if (settings::plugin_on)
+        update_cover(nullptr);
     restart_timer();
 }
 
@@ -191,6 +197,8 @@ void startup_shutdown_object::shut_down()
         write_now();
         write_extra_quit();
     }
+    if (settings::plugin_on)
+        update_cover(nullptr);
     // A text still waiting for a reader to let go is the file's last word: it lands now.
     finish_held_writes();
     release_encoding_store();
@@ -203,6 +211,8 @@ void playback_events_object::new_track(tessaphon::track_handle* track)
 {
     if (settings::plugin_on && settings::write_txt && track != nullptr)
         write_track_text(track);
+    if (settings::plugin_on && track != nullptr)
+        update_cover(track);
 }
 
 void playback_events_object::stopped(std::int32_t reason)
@@ -211,6 +221,9 @@ void playback_events_object::stopped(std::int32_t reason)
     last_stop_reason = static_cast<std::int32_t>(static_cast<std::uint32_t>(reason) + 1u);
     if (!settings::plugin_on)
         return;
+    // A stop on the way to the next track would show the placeholder for a moment between covers.
+    if (reason != stop_for_new_track)
+        update_cover(nullptr);
     bool wanted = reason == stop_for_new_track ? bool(settings::write_onstoptrack) : bool(settings::write_onstop);
     if (!wanted)
         return;

@@ -1,6 +1,7 @@
 // Every static object of the component, defined in one place so that their construction order is
 // the order written here and not the linker's. Registry entries go to the front as they are
 // constructed, so the host walks them in reverse.
+#include "engine/cover_output.h"
 #include "engine/host_setting_watch.h"
 #include "engine/more_outputs.h"
 #include "engine/output_file.h"
@@ -40,6 +41,9 @@ text_buffer last_written_text;
 mem_block encoding_store{growth_mode::exact};
 file_writer output_writer;
 held_write output_held{output_writer, take_output_outcome};
+cover_records cover_known;
+file_writer cover_writer;
+held_write cover_held{cover_writer, take_cover_outcome};
 
 namespace settings {
 
@@ -53,8 +57,17 @@ const char default_stopped_string[] =
     "normal string or turn off titleformatting here if desired.\r\n\r\n$select(%_stop_reason%,Stopped.,Stopped "
     "'('end of playlist')',Track info pending...,Stopped.)";
 
-// Constructed first so that it sits after write_txt at the end of the registry: blocks saved
-// before it existed keep their records in the same order, and gain one record at the end.
+const char default_cover_names[] = "cover;folder;front;albumart";
+
+// The cover output's, constructed before everything else so that they are saved after
+// replace_in_one_step, in the reverse of the order written here: blocks saved before they existed
+// keep their records in the same order and gain these at the end.
+setting_text cover_placeholder{"cover_placeholder", ""};
+setting_text cover_names{"cover_names", default_cover_names};
+setting_text cover_file{"cover_file", "c:\\nowplaying-cover.jpg"};
+setting_int cover_on{"cover_on", 0};
+// Constructed before the others so that it sits after write_txt at the end of the registry: blocks
+// saved before it existed keep their records in the same order, and gain one record at the end.
 setting_int replace_in_one_step{"replace_in_one_step", 0};
 setting_int write_txt{"write_txt", 1};
 setting_int write_onstop{"write_onstop", 1};

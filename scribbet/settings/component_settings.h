@@ -1,6 +1,6 @@
 #pragma once
-// The component's 26 settings and the opt-in replace_in_one_step. Defined, in their construction
-// order, with the other static objects in the component's one statics file.
+// The component's 26 settings, the opt-in replace_in_one_step and the cover output's four. Defined, in their
+// construction order, with the other static objects in the component's one statics file.
 #include "settings/setting.h"
 
 namespace scribbet::settings {
@@ -34,8 +34,17 @@ extern setting_text stopped_string;
 extern setting_text app_sep;
 extern setting_text quit_string;
 extern setting_text last_file_written;
+// The cover output, off unless turned on: the playing track's cover copied to cover_file, found in
+// the track's folder by the first of cover_names (names without their extension, separated by
+// ';'), and the file cover_placeholder (the built-in transparent image when empty) while nothing
+// plays or the track has no cover.
+extern setting_int cover_on;
+extern setting_text cover_file;
+extern setting_text cover_names;
+extern setting_text cover_placeholder;
 
 extern const char default_format_string_new[];
 extern const char default_stopped_string[];
+extern const char default_cover_names[];
 
 } // namespace scribbet::settings

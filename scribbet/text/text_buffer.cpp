@@ -185,6 +185,11 @@ void text_buffer::set(const char* text, std::uint32_t limit)
     write_from(0, text, bounded_length(text, limit));
 }
 
+void text_buffer::set_bytes(const char* bytes, std::uint32_t count)
+{
+    write_from(0, bytes, count);
+}
+
 void text_buffer::swap_with(text_buffer& other)
 {
     // Each buffer keeps its own growth policy: with different ones the text is copied.

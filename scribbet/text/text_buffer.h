@@ -29,6 +29,10 @@ public:
     void truncate(std::uint32_t length) override;
     std::uint32_t length() override;
 
+    // The `count` bytes at `bytes` as they are, zeros among them, and a terminator after them: for
+    // contents that are not text (an image a writer copies), which length() then counts whole.
+    // `bytes` lies outside this buffer.
+    void set_bytes(const char* bytes, std::uint32_t count);
     // Copy of another buffer's text: the same as set(other's text, no limit).
     void copy_from(text_buffer& other);
     // This buffer's text and storage for the other's: no byte is copied. With different growth

@@ -167,7 +167,7 @@ TEST_F(settings_blob, save_then_load_restores_every_value)
 TEST_F(settings_blob, block_without_the_newest_setting_loads_as_before)
 {
     std::string old_block = default_block();
-    old_block.resize(old_block.size() - record("replace_in_one_step", le32(0)).size());
+    old_block.resize(old_block.find(record("replace_in_one_step", le32(0))));
     old_block.replace(old_block.size() - 4, 4, le32(0)); // write_txt off
     load(old_block);
     EXPECT_EQ(settings::write_txt.get(), 0);
@@ -247,7 +247,7 @@ TEST_F(settings_blob, every_truncation_applies_whole_records_only)
     }
     const std::string full = saved_block();
     const std::vector<std::size_t> full_starts = record_starts(full), default_starts = record_starts(defaults);
-    ASSERT_EQ(full_starts.size(), 28u);
+    ASSERT_EQ(full_starts.size(), test_support::default_settings().size() + 1);
 
     for (std::size_t cut = 0; cut <= full.size(); ++cut) {
         reset_settings();

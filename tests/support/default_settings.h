@@ -69,6 +69,10 @@ inline const std::vector<setting_record>& default_settings()
         number_setting("write_onstop", 1),
         number_setting("write_txt", 1),
         number_setting("replace_in_one_step", 0), // beyond the published 26, appended after them
+        number_setting("cover_on", 0),            // the cover output's, appended after it
+        text_setting("cover_file", "c:\\nowplaying-cover.jpg"),
+        text_setting("cover_names", "cover;folder;front;albumart"),
+        text_setting("cover_placeholder", ""),
     };
     return records;
 }

@@ -47,6 +47,8 @@ std::int32_t fake_track::format_title(tessaphon::text_buffer* out, const char* s
     // %title% stands for the track's own tags.
     for (std::size_t at; (at = text.find("%title%")) != std::string::npos;)
         text.replace(at, 7, title);
+    for (std::size_t at; (at = text.find("%path%")) != std::string::npos;)
+        text.replace(at, 6, path);
     out->set(text.c_str(), tessaphon::no_limit);
     return 1;
 }
