@@ -63,11 +63,8 @@ const bytes transparent_pixel = {
 bytes image(const std::string& tag)
 {
     // Zero bytes among them: a copy that treats the bytes as text would stop at the first.
-    bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
-    b.insert(b.end(), tag.begin(), tag.end());
-    b.push_back(0x00);
-    b.push_back(0xD9);
-    return b;
+    const std::string b = std::string("\xFF\xD8\xFF\xE0\x00\x10", 6) + tag + std::string("\x00\xD9", 2);
+    return bytes(b.begin(), b.end());
 }
 
 class cover_output : public engine_fixture {
