@@ -361,7 +361,7 @@ void update_cover(tessaphon::track_handle* track)
         text_buffer location;
         text_buffer path;
         text_buffer cover;
-        if (track->format_title(&location, "%path%", "") != 0 && local_path_of_location(location.get_text(), path) &&
+        if (track->format_title(&location, "%_path%", "") != 0 && local_path_of_location(location.get_text(), path) &&
             find_cover(path.get_text(), cover) && copy_source(cover.get_text()) != source_state::unusable)
             return;
     }

@@ -37,8 +37,8 @@ constexpr std::int32_t error_count = static_cast<std::int32_t>(sizeof error_tabl
 
 // Indexed by note_code.
 const char* const note_table[] = {
-    "note - %s was held open by another program for more than 2 seconds, so it was written in place; a reader may "
-    "have found it empty once.",
+    ("note - %s was held open by another program for more than 2 seconds, so it was written in place; a reader may "
+     "have found it empty once."),
     "note - could not remove %s, a new file of the one-step replace left beside the output file; it may be deleted.",
     "note - %s is larger than 16 MB, so it is not copied as the cover; the placeholder is shown instead.",
 };

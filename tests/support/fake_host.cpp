@@ -43,12 +43,14 @@ std::int32_t fake_track::format_title(tessaphon::text_buffer* out, const char* s
         out->set("half-formatted", tessaphon::no_limit);
         return 0;
     }
-    std::string text = expand_fields(host_.last_script, host_.last_fields);
+    // %_path% is the host's own field, the track's location.
+    std::string script_text = host_.last_script;
+    for (std::size_t at; (at = script_text.find("%_path%")) != std::string::npos;)
+        script_text.replace(at, 7, path);
+    std::string text = expand_fields(script_text, host_.last_fields);
     // %title% stands for the track's own tags.
     for (std::size_t at; (at = text.find("%title%")) != std::string::npos;)
         text.replace(at, 7, title);
-    for (std::size_t at; (at = text.find("%path%")) != std::string::npos;)
-        text.replace(at, 6, path);
     out->set(text.c_str(), tessaphon::no_limit);
     return 1;
 }

@@ -53,7 +53,7 @@ public:
     fake_track_info details;
     std::int32_t info_reads_open = 0;
     std::string title;
-    // What %path% gives: the track's location.
+    // What %_path% gives: the track's location.
     std::string path;
 
 private:
