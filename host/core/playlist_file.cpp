@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/host_files.h"
+#include "core/host_paths.h"
 #include "titleformat/utf8.h"
 
 namespace tessaphon_host {
@@ -31,20 +32,23 @@ std::vector<std::string> fields_of(const std::string& line)
 
 std::vector<track> demo_playlist()
 {
+    const std::string home = program_folder();
+    const std::string harbour = path_in(home, "Kestrel Bay - Harbour Lights");
+    const std::string market = path_in(home, "The Quiet Hours - Night Market");
     return {
-        {"C:\\Music\\Kestrel Bay\\Harbour Lights\\01 Low Tide.flac",
+        {path_in(harbour, "01 Low Tide.flac"),
          215,
          {{"artist", "Kestrel Bay"}, {"title", "Low Tide"}, {"album", "Harbour Lights"}, {"tracknumber", "01"}},
          0},
-        {"C:\\Music\\Kestrel Bay\\Harbour Lights\\02 Salt Roads.flac",
+        {path_in(harbour, "02 Salt Roads.flac"),
          242,
          {{"artist", "Kestrel Bay"}, {"title", "Salt Roads"}, {"album", "Harbour Lights"}, {"tracknumber", "02"}},
          0},
-        {"C:\\Music\\The Quiet Hours\\Night Market\\05 Paper Lanterns.mp3",
+        {path_in(market, "05 Paper Lanterns.mp3"),
          178,
          {{"artist", "The Quiet Hours"}, {"title", "Paper Lanterns"}, {"album", "Night Market"}, {"tracknumber", "05"}},
          0},
-        {"C:\\Music\\unsorted\\voice memo.wav", 64, {}, 0},
+        {path_in(path_in(home, "unsorted"), "voice memo.wav"), 64, {}, 0},
     };
 }
 

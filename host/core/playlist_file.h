@@ -11,7 +11,9 @@
 namespace tessaphon_host {
 
 // What a first start offers: tagged tracks, and one without tags to show what a script makes of
-// missing fields.
+// missing fields. Each album lies in a folder of its own beside the program (the repository's
+// examples/ folders, copied there by the build and the zip to try it in), two with a cover
+// (cover.jpg, Folder.JPG) and one without, for the cover image output to find.
 std::vector<track> demo_playlist();
 
 // The length the host gives a file it is asked to play, since it does not decode it.

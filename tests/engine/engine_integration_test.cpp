@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/host_app.h"
+#include "core/playlist_file.h"
 #include "core/settings_block.h"
 #include "test_support.h"
 
@@ -180,6 +181,43 @@ TEST_F(engine_integration, listening_session_writes_on_every_event)
     app->unload();
     tessaphon_host::reference_report report = app->references();
     EXPECT_TRUE(report.clean()) << report.text();
+}
+
+// The demo tracks lie in folders beside the program, two with a cover and one without; a file
+// added by hand finds the cover of its own folder the same way.
+TEST_F(engine_integration, the_demo_tracks_show_their_covers_and_the_placeholder)
+{
+    const fs::path cover = folder / "nowplaying-cover.jpg";
+    app->set_component_setting("cover_on", 1);
+    app->set_component_setting("cover_file", utf8(cover));
+    std::vector<tessaphon_host::track> tracks = tessaphon_host::demo_playlist();
+    fs::create_directories(folder / "added");
+    std::ofstream(folder / "added" / "front.png", std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0added", 14);
+    tracks.push_back(tessaphon_host::track_from_file(utf8(folder / "added" / "01 Someone - Something.mp3")));
+    app->player().set_playlist(tracks);
+    const std::string harbour = file_text(program_folder() / "Kestrel Bay - Harbour Lights" / "cover.jpg");
+    const std::string market = file_text(program_folder() / "The Quiet Hours - Night Market" / "Folder.JPG");
+    ASSERT_GT(harbour.size(), 100u);
+    ASSERT_GT(market.size(), 100u);
+    ASSERT_NE(harbour, market);
+
+    app->start();
+    const std::string placeholder = file_text(cover);
+    EXPECT_EQ(placeholder.size(), 73u);
+    EXPECT_EQ(placeholder.substr(0, 8), "\x89PNG\r\n\x1A\n");
+    app->player().play(0);
+    EXPECT_EQ(file_text(cover), harbour);
+    app->player().play(2);
+    EXPECT_EQ(file_text(cover), market);
+    app->player().play(3);
+    EXPECT_EQ(file_text(cover), placeholder) << "the folder without a cover";
+    app->player().play(4);
+    EXPECT_EQ(file_text(cover), std::string("\x89PNG\r\n\x1A\n\0added", 14));
+    app->player().stop();
+    EXPECT_EQ(file_text(cover), placeholder);
+    app->shutdown();
+    EXPECT_EQ(file_text(cover), placeholder);
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(engine_integration, reactions_that_are_off_write_nothing)
