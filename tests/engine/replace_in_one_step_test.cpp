@@ -192,38 +192,71 @@ struct sweep_case {
     bool removed;
 };
 
-// A symbolic link at `link` to `target` (relative to the link's folder).
-bool make_symlink(const std::string& target, const fs::path& link)
-{
 #ifdef _WIN32
-    // Wine's own calls make no symbolic link; the Unix ln does, started as Wine starts a Unix
-    // program. Elsewhere there is no such link to test.
+bool link_there(const fs::path& link)
+{
+    return fs::exists(fs::symlink_status(link));
+}
+bool link_gone(const fs::path& link)
+{
+    return !link_there(link);
+}
+
+// Runs a Unix program on the Unix name of `path`, as Wine starts a Unix program, and waits until
+// `done` says it has had its effect: Wine's own calls neither make a symbolic link nor remove one
+// (DeleteFileW follows it to its target).
+bool run_unix_on(const wchar_t* program, const std::wstring& arguments, const fs::path& path,
+                 bool (*done)(const fs::path&))
+{
     using unix_name_fn = char*(CDECL*)(const wchar_t*);
     auto unix_name = reinterpret_cast<unix_name_fn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unix_name == nullptr)
         return false;
-    char* unix_link = unix_name(link.wstring().c_str());
-    if (unix_link == nullptr)
+    char* unix_path = unix_name(path.wstring().c_str());
+    if (unix_path == nullptr)
         return false;
-    std::wstring command =
-        L"ln -s \"" + fs::u8path(target).wstring() + L"\" \"" + fs::u8path(unix_link).wstring() + L"\"";
-    HeapFree(GetProcessHeap(), 0, unix_link);
+    std::wstring command = std::wstring(program) + L" " + arguments + L" \"" + fs::u8path(unix_path).wstring() + L"\"";
+    HeapFree(GetProcessHeap(), 0, unix_path);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    const std::wstring image = std::wstring(L"Z:\\bin\\") + program;
+    if (!CreateProcessW(image.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 5000 && !fs::exists(link); waited += 10)
+    for (int waited = 0; waited < 5000 && !done(path); waited += 10)
         Sleep(10);
-    return fs::exists(link);
+    return done(path);
+}
+#endif
+
+// A symbolic link at `link` to `target` (relative to the link's folder). Elsewhere than on a
+// system with such links there is nothing to test.
+bool make_symlink(const std::string& target, const fs::path& link)
+{
+#ifdef _WIN32
+    return run_unix_on(L"ln", L"-s \"" + fs::u8path(target).wstring() + L"\"", link, link_there);
 #else
     std::error_code failed;
     fs::create_symlink(target, link, failed);
     return !failed;
+#endif
+}
+
+// Removes the link itself, never its target, so that the scratch folder can go whole: the
+// folder's removal under Wine would delete the target through the link and then leave the link
+// dangling, a folder that no later run can clear.
+void remove_symlink(const fs::path& link)
+{
+#ifdef _WIN32
+    if (link_there(link))
+        run_unix_on(L"rm", L"-f", link, link_gone);
+#else
+    std::error_code ignored;
+    fs::remove(link, ignored);
 #endif
 }
 
@@ -334,6 +367,9 @@ TEST_F(replace_in_one_step, the_sweep_removes_only_stale_new_files_of_ended_writ
     EXPECT_EQ(names_in(out), expected);
     EXPECT_EQ(hex(file_bytes(victim)), hex(to_bytes("a thesis"))) << "the link's target";
     EXPECT_EQ(hex(file_bytes(folder() / "second-name")), hex(to_bytes("someone's")));
+    for (const sweep_case& c : cases)
+        if (c.kind == entry_kind::link_elsewhere)
+            remove_symlink(out / c.name);
 }
 
 // The listing's pattern takes * alone as wild: brackets and the like in the output file's own name
