@@ -175,6 +175,31 @@ std::string us(double ns)
 
 } // namespace
 
+double goal_of(const std::string& label)
+{
+    auto has = [&](const char* piece) { return label.find(piece) != std::string::npos; };
+    if (has("replace in one step") && has("update / floor"))
+        return 1.6;
+    if (has("smart tick, default script") || has("tick, default script"))
+        return 1.20;
+    if (has("smart tick, %title%") || has("tick, %title%"))
+        return 2.0;
+    // The update against what any writer of the same bytes pays: the floor alone where the
+    // formatter only copies, the floor and the formatter (and the system's ANSI conversion) where
+    // it runs the script.
+    bool against_floor = has("copying fmt") ? has("update / floor") : has("%title%") && has("update / (floor+fmt");
+    if (!against_floor)
+        return 0;
+    bool utf8 = has("UTF-8");
+    if (has(" 100 B"))
+        return 1.05;
+    if (has(" 10 KB"))
+        return utf8 ? 1.05 : 1.20;
+    if (has(" 1 MB"))
+        return utf8 ? 1.10 : has("UTF-16") ? 1.30 : 1.40;
+    return 0;
+}
+
 void print_row(const std::string& label, const paired_result& r, int op, const std::vector<int>& refs, bool show_own)
 {
     const bool cpu = r.processor_clock;
@@ -190,7 +215,11 @@ void print_row(const std::string& label, const paired_result& r, int op, const s
     std::string parts = us(r.median(op, cpu));
     for (std::size_t i = 0; i < refs.size(); ++i)
         parts += (i == 0 ? " / " : " + ") + us(r.median(refs[i], cpu));
-    std::printf("  %-42s %-26s %8s  %12s  %s\n", label.c_str(), ratio, wall, own, parts.c_str());
+    double goal = goal_of(label);
+    char goal_text[32] = "";
+    if (goal > 0)
+        std::snprintf(goal_text, sizeof goal_text, "   goal <= %.2fx", goal);
+    std::printf("  %-42s %-26s %8s  %12s  %s%s\n", label.c_str(), ratio, wall, own, parts.c_str(), goal_text);
     std::fflush(stdout);
 }
 

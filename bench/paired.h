@@ -54,6 +54,9 @@ paired_result run_paired(std::vector<timed_step> steps, const paired_options& op
 // A table of ratios: a title line, then one row per case with its median, quartiles, wall time,
 // the op's own cost beyond its references and the medians of every step.
 void print_header(const char* title, bool processor_clock = true);
+// The ratio a row should stay within, 0 when it has none: updates against the floor on a memory
+// file system, the unchanged tick against the formatter, the one-step replace against the floor.
+double goal_of(const std::string& label);
 void print_row(const std::string& label, const paired_result& r, int op, const std::vector<int>& refs,
                bool show_own = true);
 

@@ -305,7 +305,8 @@ void smart_tick_case(wine_host& h, const std::string& script, const std::string&
     print("  its whole dispatch", spread_of(formatter_dispatch), formatter_dispatch.size());
     print("formatter, warm (back to back)", spread_of(warm), warm.size());
     spread t = spread_of(tick_times), c = spread_of(cold.times), w = spread_of(warm), d = spread_of(formatter_dispatch);
-    std::printf("  %-46s p50 %.2fx\n", "tick / dispatch of the formatter's timer", d.p50 > 0 ? t.p50 / d.p50 : 0);
+    std::printf("  %-46s p50 %.2fx   goal <= %.2fx\n", "tick / dispatch of the formatter's timer",
+                d.p50 > 0 ? t.p50 / d.p50 : 0, goal_of("tick, " + label));
     std::printf("  %-46s p50 %.2fx\n", "tick / cold formatter", c.p50 > 0 ? t.p50 / c.p50 : 0);
     std::printf("  %-46s p50 %.2fx\n", "tick / warm formatter", w.p50 > 0 ? t.p50 / w.p50 : 0);
     std::printf("  %-46s %s\n", "file unchanged by the ticks", file_text(h.file) == before ? "yes" : "NO");
