@@ -128,9 +128,28 @@ std::uint32_t process_id()
     return known;
 }
 
+namespace {
+
+// A thread's identifier never changes, and asking the kernel is a system call: the component asks
+// on every call into it (each timer tick), where Windows reads its own thread block. A child made
+// by fork is a thread of its own, so it asks again.
+thread_local std::uint32_t kept_thread_id = 0;
+
+void forget_thread_id_in_child()
+{
+    kept_thread_id = 0;
+}
+
+} // namespace
+
 std::uint32_t thread_id()
 {
-    return static_cast<std::uint32_t>(gettid());
+    if (kept_thread_id == 0) {
+        static const bool told = (pthread_atfork(nullptr, nullptr, forget_thread_id_in_child), true);
+        (void)told;
+        kept_thread_id = static_cast<std::uint32_t>(gettid());
+    }
+    return kept_thread_id;
 }
 
 bool process_running(std::uint32_t id)

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include "engine/output_file.h"
+#include "engine/update_cycle.h"
 #include "engine_fixture.h"
+#include "frame/keep_loaded.h"
 #include "settings/component_settings.h"
 
 using namespace engine_test;
@@ -141,6 +143,25 @@ TEST_F(system_calls, an_update_makes_as_many_as_a_plain_writer)
         EXPECT_EQ(*calls, c.calls + (past ? c.more_past_write_bits : 0));
         std::filesystem::remove(output());
     }
+}
+
+// An unchanged tick of the smart timer asks the system for nothing: not the file, and not which
+// thread it runs on, which the library's mark of its running code wants on every call in.
+TEST_F(system_calls, an_unchanged_tick_makes_none)
+{
+    st::stopped_string.set_value("Stopped.");
+    std::optional<std::uint64_t> calls = system_calls_of(
+        [&] {
+            scribbet::library_call running;
+            scribbet::refresh_output(1);
+        },
+        [&] {
+            scribbet::library_call running;
+            scribbet::refresh_output(1);
+        });
+    if (!calls)
+        GTEST_SKIP() << "this process cannot trace a child of its own";
+    EXPECT_EQ(*calls, 0u);
 }
 
 } // namespace
