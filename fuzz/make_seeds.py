@@ -77,6 +77,12 @@ def settings_seeds():
         "key_with_zero": record(b"write_txt\0zz", 0) + record("WRITE_TXT", 1),
         "wrong_sizes": record("plugin_on", b"\1\0\0") + record("write_timer", b"\1\0\0\0\0") + record("app_sep", b"ab\0cd"),
         "repeats": b"".join(record("plugin_on", i & 1) for i in range(200)),
+        # Two extra output files after the main file's records, one of them out of order and with
+        # a bad encoding, and a record of a newer build that is kept and saved again.
+        "extra_outputs": full + b"".join(record(k, v) for k, v in [
+            ("output2_on", 1), ("output2_file_name", b"c:\\artist.txt"), ("output2_file_format", 3),
+            ("output2_format_string_new", b"%artist%"), ("output3_file_format", 7), ("output3_on", 0),
+            ("output9_append_text", 1), ("output2_replace_in_one_step", 1), ("from_a_newer_build", b"\1\2\3")]),
     }
     for name, data in seeds.items():
         write("fuzz_settings_blob", name, data)
