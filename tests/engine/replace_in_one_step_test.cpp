@@ -753,6 +753,38 @@ TEST_F(replace_in_one_step, a_waiting_text_never_lands_over_a_newer_one)
     }
 }
 
+// A landed in another file before the name changed: when the text goes B, A while a reader holds
+// the new file, A is not in that file yet, so it is written there (B must not be dropped in its
+// favour), and the file ends with A.
+TEST_F(replace_in_one_step, a_text_that_landed_in_another_file_is_not_taken_as_in_this_one)
+{
+    st::use_titleformat.set_value(0);
+    st::plugin_on.set_value(1);
+    st::smart_timer.set_value(1);
+    const fs::path other = folder() / "other.txt";
+    write_file(output(), to_bytes("older"));
+    use_output(other);
+    forget_last_write();
+    st::stopped_string.set_value("A");
+    scribbet::refresh_output(0);
+    ASSERT_EQ(hex(file_bytes(other)), hex(to_bytes("A")));
+
+    use_output(output());
+    posix_refuse_replaces(100000, 1);
+    st::stopped_string.set_value("B");
+    scribbet::update_timer_tick();
+    st::stopped_string.set_value("A");
+    scribbet::update_timer_tick();
+    posix_refuse_replaces(0, 0);
+    pump_timers(100);
+
+    EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("A")));
+    EXPECT_STREQ(st::last_file_written.get(), utf8_path(output()).c_str());
+    EXPECT_EQ(names_in(folder()), (std::vector<std::string>{"other.txt", "out.txt"}));
+    EXPECT_EQ(scribbet::current_retry_timer_id(), 0u);
+    EXPECT_TRUE(host.console.lines.empty());
+}
+
 // On quit, and before a write that is not the same overwrite, a waiting text lands first: put
 // in place when the reader has let go, else written in place once.
 TEST_F(replace_in_one_step, a_waiting_text_lands_before_quit_and_before_an_append)
