@@ -357,11 +357,21 @@ TEST_F(output_file, failed_write_is_retried_when_writing_only_on_change)
     EXPECT_EQ(hex(file_bytes(output())), hex(to_bytes("Stopped.")));
 }
 
-// The device reads as zeros, so it is a file with content and without a mark, and it refuses the
-// entry appended to it: the failure is reported, and no encoding difference for a write that failed.
+// A file with content and without a mark (the device reads as zeros) that refuses the entry
+// appended to it: the failure is reported, and no encoding difference for a write that failed.
 TEST_F(output_file, failed_append_to_a_file_of_another_encoding_reports_only_the_failure)
 {
+#ifdef _WIN32
     st::file_name.set_value(full_device);
+#else
+    // The stand-in refuses the device at its open; a file of ANSI text on a full disk is opened,
+    // read for its encoding, and then refuses the entry.
+    write_file(output(), to_bytes("older"));
+    struct lifted {
+        ~lifted() { posix_limit_file_writes(~std::uint64_t{0}); }
+    } lifted_after;
+    posix_limit_file_writes(0);
+#endif
     for (std::int32_t format : {1, 2}) {
         SCOPED_TRACE(format);
         st::file_format.set_value(format);
