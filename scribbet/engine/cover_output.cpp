@@ -5,6 +5,7 @@
 #include "engine/output_stream.h"
 #include "engine/path_forms.h"
 #include "engine/report_error.h"
+#include "frame/host_lookup.h"
 #include "platform.h"
 #include "settings/component_settings.h"
 #include "tessaphon/utf8api.h"
@@ -366,6 +367,17 @@ void update_cover(tessaphon::track_handle* track)
             return;
     }
     write_placeholder();
+}
+
+void refresh_cover()
+{
+    if (!settings::plugin_on)
+        return;
+    tessaphon::playback_service* service = playback();
+    tessaphon::track_handle* track = service != nullptr && service->is_playing() ? service->now_playing() : nullptr;
+    update_cover(track);
+    if (track != nullptr)
+        track->release();
 }
 
 void take_cover_outcome(const write_outcome& outcome, text_buffer&, const char* path)

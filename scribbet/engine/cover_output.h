@@ -27,6 +27,10 @@ constexpr std::uint32_t builtin_placeholder_bytes = 73;
 // write. Nothing while the cover output is off.
 void update_cover(tessaphon::track_handle* track);
 
+// The same for whatever plays now: for the page, when the output is turned on. Nothing with the
+// main switch off.
+void refresh_cover();
+
 // The local path a track's location names: the location itself, or the path of a file: URI
 // (file:///D:/a%20b.flac, file://server/share/a.flac) with its escapes undone. False for a location
 // of another scheme, and for one whose escapes do not make a text.

@@ -16,6 +16,7 @@
 #include "settings/extra_outputs.h"
 #include "settings/settings_blob.h"
 #include "tessaphon/guids.h"
+#include "ui/cover_page.h"
 #include "ui/menu_command.h"
 #include "ui/outputs_page.h"
 #include "ui/prefs_page.h"
@@ -23,6 +24,8 @@
 namespace scribbet {
 
 // Before the main page, so that the main page stays the first of its class the host finds.
+// Registered before the page of more files, so that the host finds it after that page.
+static_service<cover_page_object> cover_page_service{tessaphon::prefs_page_class};
 static_service<outputs_page_object> outputs_page_service{tessaphon::prefs_page_class};
 static_service<prefs_page_object> prefs_page_service{tessaphon::prefs_page_class};
 static_service<menu_command_object> menu_command_service{tessaphon::menu_command_class};

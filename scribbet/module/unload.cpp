@@ -6,6 +6,7 @@
 #include "engine/held_writes.h"
 #include "engine/update_cycle.h"
 #include "frame/keep_loaded.h"
+#include "ui/cover_page.h"
 #include "ui/help_window.h"
 #include "ui/outputs_page.h"
 #include "ui/prefs_page.h"
@@ -42,6 +43,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
         scribbet::stop_retry_timer();
         scribbet::cut_open_page_off();
         scribbet::cut_open_outputs_page_off();
+        scribbet::cut_open_cover_page_off();
         scribbet::cut_help_window_off();
     }
     return TRUE;

@@ -69,3 +69,13 @@
 #define IDC_OUTPUT_OPEN_FILE 1068
 #define IDC_OUTPUT_CLEAR_FILE 1069
 #define IDC_OUTPUT_HELP 1070
+
+// The page of the cover image output, under the main page beside the page of more files.
+#define IDD_COVER_PAGE 104
+#define IDC_COVER_ON 1080
+#define IDC_COVER_FILE 1081
+#define IDC_COVER_BROWSE 1082
+#define IDC_COVER_NAMES 1083
+#define IDC_COVER_PLACEHOLDER 1084
+#define IDC_COVER_PLACEHOLDER_BROWSE 1085
+#define IDC_COVER_HELP 1086

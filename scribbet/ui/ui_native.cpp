@@ -1,6 +1,7 @@
 // Where there are no windows: the host is told that no page could be made, and there is never a
 // window to show or to destroy.
 #include "ui/component_dialog.h"
+#include "ui/cover_page.h"
 #include "ui/help_window.h"
 #include "ui/outputs_page.h"
 #include "ui/prefs_page.h"
@@ -26,6 +27,13 @@ tessaphon::window outputs_page_object::make_page(tessaphon::window parent)
 }
 
 void cut_open_outputs_page_off() {}
+
+tessaphon::window cover_page_object::make_page(tessaphon::window parent)
+{
+    return create_component_dialog(IDD_COVER_PAGE, parent, nullptr, 0);
+}
+
+void cut_open_cover_page_off() {}
 
 void show_help_window() {}
 

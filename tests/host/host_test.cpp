@@ -249,7 +249,8 @@ TEST_F(host_app_life, a_further_component_runs_beside_the_first_with_its_own_set
     app.set_component_setting("plugin_on", 1);
     app.set_component_setting("quit_string", "first quits");
     app.start();
-    EXPECT_EQ(app.components().prefs_pages().size(), 4u) << "each one's main page and its page of more files";
+    EXPECT_EQ(app.components().prefs_pages().size(), 6u)
+        << "each one's main page, its page of more files and its cover image page";
     EXPECT_EQ(app.components().menu_paths(),
               (std::vector<std::string>{"Scribbet/Write text file now", "Scribbet/Write text file now"}));
     const std::vector<std::string>& trace = app.call_trace();

@@ -290,7 +290,7 @@ void loader::expect_registry(const std::vector<const char*>& expected) const
     }
 }
 
-TEST_F(loader, registry_lists_eight_services_newest_first)
+TEST_F(loader, registry_lists_nine_services_newest_first)
 {
     // In the order the host walks them: the last registered first.
     expect_registry({
@@ -302,6 +302,7 @@ TEST_F(loader, registry_lists_eight_services_newest_first)
         "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // the page of the extra output files, under it
+        "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // the cover image page, under it too
     });
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
 }
@@ -334,6 +335,7 @@ TEST_F(loader_without_memory, leaves_the_watch_hooks_out_of_the_registry)
         "{04B42C65-4E44-41FE-A7CC-C71156250CC0}", // menu_command
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // prefs_page
         "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // the page of the extra output files
+        "{7255E8D0-3FCF-4781-B93B-D06CB88DFAFA}", // the cover image page
     });
     EXPECT_EQ(call_slot<std::int32_t>(link_, 1), 29);
     EXPECT_FALSE(save().empty());
@@ -371,7 +373,7 @@ TEST_F(loader, release_past_the_last_reference_destroys_nothing)
         EXPECT_EQ(call_slot<std::int32_t>(object, 2), 1);
     }
     EXPECT_EQ(info_text(5), "Scribbet");
-    EXPECT_EQ(walk().size(), 8u);
+    EXPECT_EQ(walk().size(), 9u);
 }
 
 // --- component_info and host_link, slot by slot ---------------------------------------------

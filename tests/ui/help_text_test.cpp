@@ -33,6 +33,11 @@ const char* const help_lines[] = {
     "only when its text is new and not empty, so a log keeps one line per track. Presets: \"Overlay field\" is one "
     "field in UTF-8 without a mark, the encoding that stream software's text sources show right, replaced in one step; "
     "\"Widget file\" is UTF-16LE with its mark; \"Played log\" appends %artist% - %title% in UTF-8, one line each.",
+    "Cover image (its own page under this one): the playing track's cover, found in its folder as cover, folder, "
+    "front or albumart (.jpg, .jpeg or .png, any case; the list is yours), is copied byte for byte to the cover file, "
+    "replaced in one step and only when the cover changes. While stopped, at quit and for a track without a cover the "
+    "file holds the placeholder: your image, or a transparent pixel. The file is never removed; a cover over 16 MB "
+    "is not copied.",
     "",
     "Timer: You do NOT need to use this option for the plugin to work. If you tick the write only if contents change "
     "option, the file will only actually be written, if the data that willl be written is different from what was "
@@ -84,7 +89,7 @@ const char* const help_lines[] = {
     " - %_length_seconds%",
 };
 
-TEST(help_window, text_is_the_48_lines_joined_by_crlf_with_none_after_the_last)
+TEST(help_window, text_is_the_49_lines_joined_by_crlf_with_none_after_the_last)
 {
     const std::string text = scribbet::help_text;
     std::vector<std::string> lines;
