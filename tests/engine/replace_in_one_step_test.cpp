@@ -320,12 +320,17 @@ TEST_F(replace_in_one_step, the_sweep_removes_only_stale_new_files_of_ended_writ
         {"another .tmp after it", ended + copy + "-1.tmp.tmp", entry_kind::plain, true, false},
         {"a capital suffix", ended + copy + "-7.TMP", entry_kind::plain, true, false},
     };
-#ifndef _WIN32
     char running[16];
+#ifdef _WIN32
+    // A program of this prefix that runs until the test ends.
+    test_support::child_process other(L"hold_file.exe", {(folder() / "held-elsewhere").wstring(), L"co-writer"});
+    ASSERT_EQ(other.read_some(4), "held");
+    std::snprintf(running, sizeof running, "%lx", other.id());
+#else
     std::snprintf(running, sizeof running, "%x", static_cast<unsigned>(getppid()));
+#endif
     cases.push_back({"a running process's", std::string("np.txt.~scribbet-") + running + "-" + copy + "-1.tmp",
                      entry_kind::plain, true, false});
-#endif
     const fs::path out = folder() / "out";
     const fs::path victim = folder() / "victim" / "thesis.doc";
     fs::create_directories(out);

@@ -52,6 +52,7 @@ public:
     child_process& operator=(const child_process&) = delete;
 
     bool started() const { return started_; }
+    DWORD id() const { return process_.dwProcessId; }
 
     // Up to `limit` bytes of what it printed so far; empty once its output has ended.
     std::string read_some(DWORD limit = 4096)
