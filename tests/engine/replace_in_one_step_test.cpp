@@ -709,6 +709,24 @@ TEST_F(replace_in_one_step, a_newer_text_replaces_the_waiting_one)
     EXPECT_STREQ(scribbet::last_written_text.get_text(), "second");
 }
 
+// The same text in another encoding is another file's contents: it takes the waiting one's place.
+TEST_F(replace_in_one_step, the_same_text_in_another_encoding_replaces_the_waiting_one)
+{
+    for (std::int32_t format : {1, 2, 3}) {
+        SCOPED_TRACE(format);
+        write_file(output(), to_bytes("older"));
+        forget_last_write();
+        posix_refuse_replaces(100000, 1);
+        st::file_format.set_value(0);
+        scribbet::write_output_file(0);
+        st::file_format.set_value(format);
+        scribbet::write_output_file(0);
+        posix_refuse_replaces(0, 0);
+        pump_timers(10);
+        expect_written(cat({mark_of[format], text_of[format]}));
+    }
+}
+
 // Every caller of the change check while a reader holds the file and the text goes A, B, A: B
 // waits, and the second A is compared with B, not with the A that landed before it. The file ends
 // with A, as the player says, and B never lands over it; a caller that compares drops B at once
