@@ -21,6 +21,7 @@
 
 #include "child_process.h"
 #include "redirect_import.h"
+#include "runtime_faults.h"
 #else
 #include <unistd.h>
 
@@ -565,6 +566,54 @@ TEST_F(engine_integration, the_posix_rename_is_asked_once_per_path_with_its_abso
     app->unload();
     app.reset();
     FreeLibrary(kept);
+}
+
+// The shipped library meets a disk that fills part-way through an append, and a heap with no room
+// for the path's UTF-16 copy (a path of some 300 characters, the heap failing from twice its
+// length), each at a path of its own, since the library keeps a path's copies for the next write:
+// each is a failed write, reported, with the file as it was; once the fault is gone the next write
+// appends as usual.
+TEST_F(engine_integration, the_shipped_library_keeps_the_file_whole_when_a_write_meets_a_fault)
+{
+    const HMODULE library = GetModuleHandleW(component_path().c_str());
+    ASSERT_NE(library, nullptr);
+    struct fault {
+        const char* name;
+        char letter;
+        void (*make)(HMODULE, const fs::path&);
+        void (*clear)(HMODULE);
+    };
+    const fault faults[] = {
+        {"the disk fills part-way", 'd', [](HMODULE m, const fs::path&) { test_support::limit_file_writes(m, 3); },
+         test_support::lift_file_write_limit},
+        {"no memory for the path's copy", 'm',
+         [](HMODULE m, const fs::path& p) { test_support::fail_heap_from(m, 2 * p.u16string().size()); },
+         test_support::lift_heap_failure},
+    };
+    for (const fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        const fs::path path = folder / (std::string(246, f.letter) + ".txt");
+        app->set_component_setting("file_name", utf8(path));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "earlier";
+        const std::size_t errors_before = errors().size();
+        // From the start, so that the path is new to the library when the fault meets it.
+        f.make(library, path);
+        app->start();
+        const bool ran = app->components().run_menu_command("Scribbet/Write text file now");
+        f.clear(library);
+        ASSERT_TRUE(ran);
+        const std::vector<tessaphon_host::log_entry> reported = errors();
+        ASSERT_GT(reported.size(), errors_before) << "the failure was not reported";
+        EXPECT_EQ(reported.back().message.rfind("error 1 - ", 0), 0u) << reported.back().message;
+        EXPECT_EQ(file_text(path), "earlier");
+
+        ASSERT_TRUE(app->components().run_menu_command("Scribbet/Write text file now"));
+        EXPECT_EQ(errors().size(), reported.size());
+        const std::string after = file_text(path);
+        EXPECT_EQ(after.rfind("earlier|", 0), 0u) << after;
+        EXPECT_GT(after.size(), std::string("earlier|").size());
+        app->shutdown();
+    }
 }
 #endif
 

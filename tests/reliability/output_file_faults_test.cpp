@@ -27,7 +27,7 @@
 #include <windows.h>
 
 #include "child_process.h"
-#include "redirect_import.h"
+#include "runtime_faults.h"
 #else
 #include <unistd.h>
 
@@ -225,54 +225,21 @@ struct fault_case {
 // under Wine this program's imports of fwrite and realloc (the component is linked in) are pointed
 // at fakes while the fault lasts.
 #ifdef _WIN32
-namespace runtime_fakes {
-void* original_fwrite = nullptr;
-void* original_realloc = nullptr;
-std::size_t room = 0;
-std::size_t heap_failure_from = 0;
-size_t __cdecl short_fwrite(const void* buffer, size_t size, size_t count, FILE* file)
-{
-    using call = size_t(__cdecl*)(const void*, size_t, size_t, FILE*);
-    size_t bytes = size * count;
-    size_t allowed = bytes < room ? bytes : room;
-    room -= allowed;
-    size_t written = allowed > 0 ? reinterpret_cast<call>(original_fwrite)(buffer, 1, allowed, file) : 0;
-    return size == 0 ? 0 : written / size;
-}
-void* __cdecl failing_realloc(void* block, size_t bytes)
-{
-    using call = void*(__cdecl*)(void*, size_t);
-    if (heap_failure_from != 0 && bytes >= heap_failure_from)
-        return nullptr;
-    return reinterpret_cast<call>(original_realloc)(block, bytes);
-}
-} // namespace runtime_fakes
-
 void limit_file_writes(std::size_t room)
 {
-    runtime_fakes::room = room;
-    void* ignored = nullptr;
-    test_support::redirect_import(GetModuleHandleW(nullptr), "fwrite",
-                                  reinterpret_cast<void*>(&runtime_fakes::short_fwrite),
-                                  runtime_fakes::original_fwrite ? &ignored : &runtime_fakes::original_fwrite);
+    test_support::limit_file_writes(GetModuleHandleW(nullptr), room);
 }
 void lift_file_write_limit()
 {
-    void* ignored = nullptr;
-    test_support::redirect_import(GetModuleHandleW(nullptr), "fwrite", runtime_fakes::original_fwrite, &ignored);
+    test_support::lift_file_write_limit(GetModuleHandleW(nullptr));
 }
 void fail_heap_from(std::size_t bytes)
 {
-    runtime_fakes::heap_failure_from = bytes;
-    void* ignored = nullptr;
-    test_support::redirect_import(GetModuleHandleW(nullptr), "realloc",
-                                  reinterpret_cast<void*>(&runtime_fakes::failing_realloc),
-                                  runtime_fakes::original_realloc ? &ignored : &runtime_fakes::original_realloc);
+    test_support::fail_heap_from(GetModuleHandleW(nullptr), bytes);
 }
 void lift_heap_failure()
 {
-    void* ignored = nullptr;
-    test_support::redirect_import(GetModuleHandleW(nullptr), "realloc", runtime_fakes::original_realloc, &ignored);
+    test_support::lift_heap_failure(GetModuleHandleW(nullptr));
 }
 #else
 void limit_file_writes(std::size_t room)
