@@ -130,8 +130,14 @@ TEST_F(system_calls, an_update_makes_as_many_as_a_plain_writer)
         st::file_format.set_value(1);
         std::optional<std::uint64_t> calls = system_calls_of(
             [&] {
-                // The first write makes the file and does what a new path asks once.
+                // The first write makes the file and does what a new path asks once; the second
+                // meets the file already there, as the counted one does, and asks what the
+                // process asks once of the system about such a file (whether it may write past
+                // the write bits), so that the count is the same whether or not an earlier test
+                // of this process asked it before the child was made.
                 scribbet::output_text.set("Blue in Green", scribbet::no_limit);
+                scribbet::write_output_file(c.append);
+                scribbet::output_text.set("Blue in Green, again", scribbet::no_limit);
                 scribbet::write_output_file(c.append);
             },
             [&] {

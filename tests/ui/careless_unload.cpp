@@ -326,6 +326,8 @@ int main(int argc, char** argv)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const std::string state = argc > 2 ? argv[1] : "";
     std::string thread = argc > 2 ? argv[2] : "";
+    // Named for the run as ctest names it, so that runs side by side never share an output file.
+    const std::string run_name = state + "-" + thread;
     // Twice: the host gives back a reference it never had, and with it the library's own.
     if (thread == "owner_twice" || thread == "other_twice") {
         thread.resize(thread.size() - 6);
@@ -357,7 +359,7 @@ int main(int argc, char** argv)
     if (!tessaphon_host::open_main_window(*main_window, *app))
         finish(2, "cannot create the main window");
     const std::filesystem::path out =
-        std::filesystem::temp_directory_path() / ("scribbet-careless-unload-" + state + "-" + thread + ".txt");
+        std::filesystem::temp_directory_path() / ("scribbet-careless-unload-" + run_name + ".txt");
     DeleteFileW(out.c_str());
     app->set_component_setting("file_name", test_support::utf8(out));
     app->set_component_setting("plugin_on", 1);
