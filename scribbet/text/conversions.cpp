@@ -27,15 +27,19 @@ namespace {
 struct window_forms {
     utf8_windows::to_utf16_form to_utf16 = nullptr;
     utf8_windows::to_ansi_form to_ansi = nullptr;
+    utf8_windows::to_utf16_form to_utf16_two_byte = nullptr;
+    utf8_windows::to_ansi_form to_ansi_two_byte = nullptr;
 };
 
 window_forms forms_of(conversion_form form)
 {
 #if defined(__i386__) || defined(__x86_64__)
     if (form == conversion_form::avx2)
-        return {utf8_windows::avx2::to_utf16, utf8_windows::avx2::to_ansi};
+        return {utf8_windows::avx2::to_utf16, utf8_windows::avx2::to_ansi, utf8_windows::avx2::to_utf16_two_byte,
+                utf8_windows::avx2::to_ansi_two_byte};
     if (form == conversion_form::ssse3)
-        return {utf8_windows::ssse3::to_utf16, utf8_windows::ssse3::to_ansi};
+        return {utf8_windows::ssse3::to_utf16, utf8_windows::ssse3::to_ansi, utf8_windows::ssse3::to_utf16_two_byte,
+                utf8_windows::ssse3::to_ansi_two_byte};
 #endif
     (void)form;
     return {};
@@ -159,7 +163,9 @@ std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source);
     const utf8_windows::to_utf16_form windows = chosen().forms.to_utf16;
+    const utf8_windows::to_utf16_form two_byte = chosen().forms.to_utf16_two_byte;
     std::uint32_t windows_from = 0;
+    std::uint32_t two_byte_from = 0;
     std::uint32_t at = 0;
     std::uint32_t count = 0;
     while (at < length) {
@@ -181,6 +187,18 @@ std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16
                 // Mostly ASCII here, or a sequence the windows leave alone: the next block is
                 // looked at once the one-at-a-time loop has gone a few blocks on.
                 windows_from = at + 256;
+            }
+            if (two_byte != nullptr && left >= 16 && at >= two_byte_from) {
+                utf8_windows::run r = two_byte(bytes + at, left, destination + count);
+                at += r.read;
+                count += r.written;
+                if (at == length || bytes[at] < 0x80)
+                    break;
+                // A form of four bytes, an invalid one, or text dense with forms of three: the
+                // one-at-a-time loop below takes it, and the windows are looked at again once
+                // it has gone a few blocks on.
+                two_byte_from = at + 256;
+                left = length - at;
             }
             std::uint8_t lead = bytes[at];
             if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {
@@ -365,7 +383,9 @@ std::uint32_t utf8_run_through_table(const ansi_code_page& page, const std::uint
                                      char* destination)
 {
     const utf8_windows::to_ansi_form windows = page.ascii_as_is ? chosen().forms.to_ansi : nullptr;
+    const utf8_windows::to_ansi_form two_byte = page.ascii_as_is ? chosen().forms.to_ansi_two_byte : nullptr;
     std::uint32_t windows_from = 0;
+    std::uint32_t two_byte_from = 0;
     std::uint32_t at = 0;
     std::uint32_t count = 0;
     auto put_pair = [&] {
@@ -389,6 +409,15 @@ std::uint32_t utf8_run_through_table(const ansi_code_page& page, const std::uint
                 // Mostly ASCII here, or a sequence the windows leave alone: the next block is
                 // looked at once the one-at-a-time loop has gone a few blocks on.
                 windows_from = at + 256;
+            }
+            if (two_byte != nullptr && left >= 16 && at >= two_byte_from) {
+                utf8_windows::run r = two_byte(bytes + at, left, destination + count, page.of_unit);
+                at += r.read;
+                count += r.written;
+                if (at == length || bytes[at] < 0x80)
+                    break;
+                two_byte_from = at + 256;
+                left = length - at;
             }
             std::uint8_t lead = bytes[at];
             if (lead >= 0xC2 && lead <= 0xDF && left >= 2 && continuation(bytes[at + 1])) {

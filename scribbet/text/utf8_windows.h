@@ -14,6 +14,8 @@ struct run {
     std::uint32_t written; // units (or bytes) put into the destination
 };
 
+// The *_two_byte forms take windows of ASCII and two-byte forms only, the usual accented text,
+// and end at a window of ASCII alone; the others take blocks dense with forms of two and three bytes.
 // `length` bytes without a zero among them; the destination has room for one unit (byte) per byte
 // of the source. What a run writes past `written` is overwritten by what follows.
 using to_utf16_form = run (*)(const std::uint8_t* bytes, std::uint32_t length, char16_t* destination);
@@ -25,10 +27,14 @@ using to_ansi_form = run (*)(const std::uint8_t* bytes, std::uint32_t length, ch
 namespace ssse3 {
 run to_utf16(const std::uint8_t* bytes, std::uint32_t length, char16_t* destination);
 run to_ansi(const std::uint8_t* bytes, std::uint32_t length, char* destination, const char* of_unit);
+run to_utf16_two_byte(const std::uint8_t* bytes, std::uint32_t length, char16_t* destination);
+run to_ansi_two_byte(const std::uint8_t* bytes, std::uint32_t length, char* destination, const char* of_unit);
 } // namespace ssse3
 namespace avx2 {
 run to_utf16(const std::uint8_t* bytes, std::uint32_t length, char16_t* destination);
 run to_ansi(const std::uint8_t* bytes, std::uint32_t length, char* destination, const char* of_unit);
+run to_utf16_two_byte(const std::uint8_t* bytes, std::uint32_t length, char16_t* destination);
+run to_ansi_two_byte(const std::uint8_t* bytes, std::uint32_t length, char* destination, const char* of_unit);
 } // namespace avx2
 #endif
 

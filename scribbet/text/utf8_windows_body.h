@@ -264,6 +264,100 @@ WINDOW_STEP unsigned take_block(const std::uint8_t* at, const block_masks& m, bo
     return upto;
 }
 
+// Windows of ASCII alone in a row after which the two-byte forms end their run: a long ASCII run
+// goes back to the ASCII loop, faster there.
+constexpr unsigned ascii_windows_to_end = 4;
+
+// The unit of a whole three-byte form at `at` that is not overlong (for ANSI not a surrogate
+// half either, which pairs), else 0.
+WINDOW_STEP std::uint32_t three_byte_unit(const std::uint8_t* at, std::uint32_t left, bool ansi)
+{
+    if (left < 3 || (at[0] & 0xF0) != 0xE0 || (at[1] & 0xC0) != 0x80 || (at[2] & 0xC0) != 0x80)
+        return 0;
+    std::uint32_t unit = (at[0] & 0x0Fu) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu);
+    if (unit < 0x800 || (ansi && unit >= 0xD800 && unit <= 0xDFFF))
+        return 0;
+    return unit;
+}
+
+// Text of ASCII and two-byte forms alone, the usual accented Latin text, window after window of
+// 16 bytes, each classified with a few compares. A window gives the units of the sequences that
+// start in its first 15 bytes and the run goes on 15 bytes further, whatever they hold: the next
+// window's load waits for nothing of this one's, only for a branch the processor predicts. A lead
+// in the 15th byte has its continuation in the 16th, which begins the next window (`carried`).
+// A window with anything else is taken up to that; a form of three bytes there is converted on
+// its own, anything else ends the run. `put(lo, hi, low_count, count)` receives each window's
+// units, gathered to the front of `lo` (`low_count` of them) and of `hi`, `count` being the units
+// before them; `put_unit(unit, count)` a form of three bytes'.
+template <class Put, class PutUnit>
+WINDOW_STEP scribbet::utf8_windows::run two_byte_windows(const std::uint8_t* bytes, std::uint32_t length, bool ansi,
+                                                         Put put, PutUnit put_unit)
+{
+    std::uint32_t at = 0;
+    std::uint32_t count = 0;
+    unsigned carried = 0;
+    unsigned ascii_windows = 0;
+    unsigned stops_in_a_row = 0;
+    while (length - at >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        unsigned high = mask_of(v);
+        __m128i is_lead = bytes_between(v, -62, -33); // C2..DF
+        unsigned continuation = mask_of(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))));
+        unsigned lead2 = mask_of(is_lead);
+        unsigned problems = (continuation ^ (((lead2 << 1) | carried) & 0xFFFFu)) | (high & ~(continuation | lead2));
+        unsigned starts = ~continuation & 0x7FFFu;
+        unsigned taken = 15;
+        bool stop = __builtin_expect(problems != 0, 0);
+        if (stop) {
+            // Everything before the first problem is taken but a lead just before it, whose
+            // continuation is missing; the carried continuation is taken whatever follows it.
+            auto first = static_cast<unsigned>(__builtin_ctz(problems));
+            taken = first == 0 ? 0 : first - ((lead2 >> (first - 1)) & 1u);
+            if (taken < carried)
+                taken = carried;
+            starts &= (1u << taken) - 1u;
+        }
+        // Each sequence's unit, at its first byte, as a low and a high byte: ASCII as it is; a
+        // lead of two with its continuation (the next byte), 110abcde 10fghijk, gives 00000abc
+        // defghijk. What lies at a continuation is dropped by the gather.
+        __m128i next = _mm_srli_si128(v, 1);
+        __m128i two_low = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 6), _mm_set1_epi8(static_cast<char>(0xC0))),
+                                       _mm_and_si128(next, _mm_set1_epi8(0x3F)));
+        __m128i low = _mm_or_si128(_mm_andnot_si128(is_lead, v), _mm_and_si128(is_lead, two_low));
+        __m128i high_bits = _mm_and_si128(_mm_and_si128(_mm_srli_epi16(v, 2), _mm_set1_epi8(0x07)), is_lead);
+        unsigned low_starts = starts & 0xFFu;
+        unsigned high_starts = starts >> 8;
+        __m128i lo = _mm_shuffle_epi8(_mm_unpacklo_epi8(low, high_bits),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(gather.control[low_starts])));
+        __m128i hi = _mm_shuffle_epi8(_mm_unpackhi_epi8(low, high_bits),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(gather.control[high_starts])));
+        unsigned low_count = gather.count[low_starts];
+        put(lo, hi, low_count, count);
+        at += taken;
+        count += low_count + gather.count[high_starts];
+        if (stop) {
+            // A form of three bytes among the accents (a dash, a quotation mark) is converted
+            // here and the run goes on; anything else ends it, and so does a second such window
+            // in a row: text dense with three-byte forms is the block form's or the loop's.
+            std::uint32_t unit = three_byte_unit(bytes + at, length - at, ansi);
+            if (unit == 0 || ++stops_in_a_row == 2)
+                return {at, count};
+            put_unit(unit, count);
+            at += 3;
+            count += 1;
+            carried = 0;
+            ascii_windows = 0;
+            continue;
+        }
+        carried = (lead2 >> 14) & 1u;
+        stops_in_a_row = 0;
+        ascii_windows = high == 0 ? ascii_windows + 1 : 0;
+        if (ascii_windows == ascii_windows_to_end)
+            break;
+    }
+    return {at + carried, count};
+}
+
 // The windows from `bytes`: `put(units, n, at)` receives each window's code points. Blocks of 64
 // bytes are classified at once while 64 are left; the last ones window by window.
 template <class Put>
@@ -368,6 +462,44 @@ run to_ansi(const std::uint8_t* bytes, std::uint32_t length, char* destination, 
             }
         }
     });
+}
+
+run to_utf16_two_byte(const std::uint8_t* bytes, std::uint32_t length, char16_t* destination)
+{
+    // Each window stores 16 units from where the last one ended: no more units than bytes are
+    // taken, and the window's 16 bytes are all left to take.
+    return two_byte_windows(
+        bytes, length, false,
+        [&](__m128i lo, __m128i hi, unsigned low_count, std::uint32_t count) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + count), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + count + low_count), hi);
+        },
+        [&](std::uint32_t unit, std::uint32_t count) { destination[count] = static_cast<char16_t>(unit); });
+}
+
+run to_ansi_two_byte(const std::uint8_t* bytes, std::uint32_t length, char* destination, const char* of_unit)
+{
+    // As bytes, ASCII as it is (the caller uses this form only for a table that keeps it); the
+    // few units beyond ASCII then through the table. Each window stores 16 bytes at most.
+    const __m128i top_ascii = _mm_set1_epi16(0x7F);
+    auto put = [&](__m128i lo, __m128i hi, unsigned low_count, std::uint32_t count) {
+        char* to = destination + count;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + low_count), _mm_packus_epi16(hi, hi));
+        unsigned beyond = mask_of(_mm_packs_epi16(_mm_cmpgt_epi16(lo, top_ascii), _mm_cmpgt_epi16(hi, top_ascii)));
+        if (beyond == 0)
+            return;
+        alignas(16) std::uint16_t units[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(units), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(units + 8), hi);
+        do {
+            unsigned lane = static_cast<unsigned>(__builtin_ctz(beyond));
+            to[lane < 8 ? lane : lane - 8 + low_count] = of_unit[units[lane]];
+            beyond &= beyond - 1;
+        } while (beyond != 0);
+    };
+    return two_byte_windows(bytes, length, true, put,
+                            [&](std::uint32_t unit, std::uint32_t count) { destination[count] = of_unit[unit]; });
 }
 
 } // namespace scribbet::utf8_windows::UTF8_WINDOWS_FORM
