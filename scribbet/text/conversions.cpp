@@ -157,6 +157,20 @@ std::uint32_t widen_ascii(const std::uint8_t* bytes, std::uint32_t left, char16_
     return done;
 }
 
+// Moves on by what a run of the two-byte windows took; true when ASCII or the end follows. Else
+// a form of four bytes, an invalid one, or text dense with forms of three is next: the
+// one-at-a-time loop takes it, and the windows are looked at again once it has gone a few blocks on.
+bool two_byte_run_taken(utf8_windows::run r, const std::uint8_t* bytes, std::uint32_t length, std::uint32_t* at,
+                        std::uint32_t* count, std::uint32_t* two_byte_from)
+{
+    *at += r.read;
+    *count += r.written;
+    if (*at == length || bytes[*at] < 0x80)
+        return true;
+    *two_byte_from = *at + 256;
+    return false;
+}
+
 } // namespace
 
 std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16_t* destination)
@@ -189,15 +203,9 @@ std::uint32_t utf8_run_to_utf16(const char* source, std::uint32_t length, char16
                 windows_from = at + 256;
             }
             if (two_byte != nullptr && left >= 16 && at >= two_byte_from) {
-                utf8_windows::run r = two_byte(bytes + at, left, destination + count);
-                at += r.read;
-                count += r.written;
-                if (at == length || bytes[at] < 0x80)
+                if (two_byte_run_taken(two_byte(bytes + at, left, destination + count), bytes, length, &at, &count,
+                                       &two_byte_from))
                     break;
-                // A form of four bytes, an invalid one, or text dense with forms of three: the
-                // one-at-a-time loop below takes it, and the windows are looked at again once
-                // it has gone a few blocks on.
-                two_byte_from = at + 256;
                 left = length - at;
             }
             std::uint8_t lead = bytes[at];
@@ -411,12 +419,9 @@ std::uint32_t utf8_run_through_table(const ansi_code_page& page, const std::uint
                 windows_from = at + 256;
             }
             if (two_byte != nullptr && left >= 16 && at >= two_byte_from) {
-                utf8_windows::run r = two_byte(bytes + at, left, destination + count, page.of_unit);
-                at += r.read;
-                count += r.written;
-                if (at == length || bytes[at] < 0x80)
+                if (two_byte_run_taken(two_byte(bytes + at, left, destination + count, page.of_unit), bytes, length,
+                                       &at, &count, &two_byte_from))
                     break;
-                two_byte_from = at + 256;
                 left = length - at;
             }
             std::uint8_t lead = bytes[at];
