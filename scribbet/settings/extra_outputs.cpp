@@ -162,40 +162,46 @@ setting* extra_output_list::setting_for_key(const char* key)
     return found;
 }
 
+namespace {
+
+// What each preset sets, in the order of output_preset. Every preset writes its stopped text as
+// it stands (no dummy formatting) and no quit text; a separator is set only where it appends.
+struct preset_values {
+    std::int32_t file_format;
+    std::int32_t append_text;
+    std::int32_t replace_in_one_step;
+    const char* app_sep; // none: left as it is
+    const char* format_string_new;
+    const char* stopped_string;
+};
+
+const preset_values presets[] = {
+    {encoding_utf8_no_mark, mode_overwrite, 1, nullptr, "[%title%]", ""},
+    {encoding_utf16le, mode_overwrite, 1, nullptr,
+     "$if(%_is_paused%,Paused,Now playing)$crlf()[%artist%]$crlf()[%title%]$crlf()%_time_elapsed%[ / "
+     "%_time_total%]",
+     "Stopped\r\n\r\n\r\n"},
+    {encoding_utf8, mode_append, 0, line_break, "%artist% - %title%", ""},
+};
+static_assert(sizeof presets / sizeof presets[0] == output_preset_count, "one row per preset");
+
+} // namespace
+
 void apply_preset(extra_output& output, output_preset preset)
 {
-    switch (preset) {
-    case output_preset::overlay_field:
-        output.file_format.set_value(encoding_utf8_no_mark);
-        output.append_text.set_value(mode_overwrite);
-        output.replace_in_one_step.set_value(1);
-        output.format_string_new.set_value("[%title%]");
-        output.use_titleformat.set_value(0);
-        output.stopped_string.set_value("");
-        output.quit_string.set_value("");
-        break;
-    case output_preset::widget:
-        output.file_format.set_value(encoding_utf16le);
-        output.append_text.set_value(mode_overwrite);
-        output.replace_in_one_step.set_value(1);
-        output.format_string_new.set_value(
-            "$if(%_is_paused%,Paused,Now playing)$crlf()[%artist%]$crlf()[%title%]$crlf()%_time_elapsed%[ / "
-            "%_time_total%]");
-        output.use_titleformat.set_value(0);
-        output.stopped_string.set_value("Stopped\r\n\r\n\r\n");
-        output.quit_string.set_value("");
-        break;
-    case output_preset::played_log:
-        output.file_format.set_value(encoding_utf8);
-        output.append_text.set_value(mode_append);
-        output.replace_in_one_step.set_value(0);
-        output.app_sep.set_value(line_break);
-        output.format_string_new.set_value("%artist% - %title%");
-        output.use_titleformat.set_value(0);
-        output.stopped_string.set_value("");
-        output.quit_string.set_value("");
-        break;
-    }
+    auto index = static_cast<std::size_t>(preset);
+    if (index >= sizeof presets / sizeof presets[0])
+        return;
+    const preset_values& values = presets[index];
+    output.file_format.set_value(values.file_format);
+    output.append_text.set_value(values.append_text);
+    output.replace_in_one_step.set_value(values.replace_in_one_step);
+    if (values.app_sep != nullptr)
+        output.app_sep.set_value(values.app_sep);
+    output.format_string_new.set_value(values.format_string_new);
+    output.use_titleformat.set_value(0);
+    output.stopped_string.set_value(values.stopped_string);
+    output.quit_string.set_value("");
 }
 
 } // namespace scribbet
